@@ -1,0 +1,33 @@
+# The two set-up commands: `make run` and `make test`. Each installs what is missing, then builds.
+
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+
+RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming
+TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+
+.PHONY: run test bench build clean
+
+run:
+	@scripts/ensure-packages $(RUN_PACKAGES)
+	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=OFF"
+	@echo "Nothing to run yet."
+
+test:
+	@scripts/ensure-packages $(TEST_PACKAGES)
+	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=ON"
+	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+bench:
+	@scripts/ensure-packages $(BENCH_PACKAGES)
+	@$(MAKE) --no-print-directory build BUILD_DIR=build-bench BUILD_TYPE=Release \
+		CMAKE_FLAGS="-DQUORVANE_BENCHMARKS=ON -DBUILD_TESTING=OFF"
+	@for b in build-bench/bench/*/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+build:
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR)
+
+clean:
+	rm -rf build build-*
