@@ -1,0 +1,50 @@
+#include "Application.h"
+
+#include "MessageBox.h"
+
+#include <QIcon>
+
+Exception CurrentException(std::string_view otherMessage) {
+  try {
+    throw;
+  } catch (const Exception& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return Exception("Out of memory");
+  } catch (const std::exception& error) {
+    return Exception(error.what());
+  } catch (...) {
+    return Exception(std::string(otherMessage));
+  }
+}
+
+QString ErrorBoxText(const QString& message) {
+  if (!message.isEmpty() && message.back() > u'.') return message + u'.';
+  return message;
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+Application::~Application() = default;
+
+void Application::Initialize() { setWindowIcon(QIcon(QStringLiteral(":/quorvane.png"))); }
+
+void Application::Run() {
+  if (!mainForm_) return;
+  mainForm_->show();
+  exec();
+}
+
+void Application::ShowException(const Exception& error) {
+  ShowMessageBox(ErrorBoxText(QString::fromUtf8(error.what())), applicationDisplayName(),
+                 QMessageBox::Critical);
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ShowException(CurrentException("An unexpected error occurred"));
+  }
+  return false;
+}

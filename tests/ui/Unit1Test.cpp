@@ -1,0 +1,368 @@
+#include "MessageBoxes.h"
+#include "Unit1.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+class Unit1Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void windowFrame();
+  void layout_data();
+  void layout();
+  void boxSettings_data();
+  void boxSettings();
+  void scrollBarOnlyWhileTextIsTaller();
+  void scalesWithTheDisplay();
+
+  void initialFocusAndTabCycle();
+  void keysInBoxesEditOnly();
+  void enterClicksTheFocusedButtonAndEscapeDoesNothing();
+
+  void generate_data();
+  void generate();
+  void refusalKeepsAnEarlierResult();
+  void generateReadsBoxesExactly();
+  void pastedFormattedTextArrivesAsPlainText();
+  void clearEmptiesEveryBoxAndKeepsTheFocus();
+
+ private:
+  template <class T>
+  T* control(const char* name) const {
+    auto* found = form->findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) qFatal("no control %s", name);
+    return found;
+  }
+  QPlainTextEdit* box(const char* name) const { return control<QPlainTextEdit>(name); }
+  QList<ShownMessageBox> clickGenerate() {
+    return AnsweringMessageBoxes(
+        [this] { QTest::mouseClick(control<QPushButton>("Button1"), Qt::LeftButton); });
+  }
+
+  std::unique_ptr<TForm1> form;
+};
+
+void Unit1Test::init() {
+  form = std::make_unique<TForm1>();
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  QVERIFY(QTest::qWaitForWindowActive(form.get()));
+}
+
+void Unit1Test::cleanup() { form.reset(); }
+
+void Unit1Test::windowFrame() {
+  QCOMPARE(form->windowTitle(), QStringLiteral("Quorvane程序"));
+  QCOMPARE(form->pos(), QPoint(338, 83));
+  QCOMPARE(form->size(), QSize(508, 536));
+  QCOMPARE(form->minimumSize(), form->maximumSize());
+
+  const Qt::WindowFlags flags = form->windowFlags();
+  QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QCOMPARE(form->windowType(), Qt::Window);  // a window of its own gets a taskbar entry
+
+  auto* pages = control<QTabWidget>("PageControl1");
+  QCOMPARE(pages->count(), 1);
+  QCOMPARE(pages->currentWidget(), control<QWidget>("TabSheet1"));
+  QCOMPARE(pages->tabText(0), QStringLiteral("Quorvane"));
+  QCOMPARE(pages->tabPosition(), QTabWidget::North);
+}
+
+void Unit1Test::layout_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("parent");
+  QTest::addColumn<QRect>("geometry");  // labels: only the place, they size to their captions
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<int>("fontPixels");
+  QTest::addColumn<bool>("song");  // a Song-style Chinese face, else the plain sans-serif face
+
+  QTest::newRow("Button1") << "Button1"
+                           << "TForm1" << QRect(320, 504, 75, 25) << "生成SQL" << 12 << true;
+  QTest::newRow("Button2") << "Button2"
+                           << "TForm1" << QRect(408, 504, 75, 25) << "清空" << 12 << true;
+  QTest::newRow("PageControl1") << "PageControl1"
+                                << "TForm1" << QRect(8, 8, 489, 489) << "" << 11 << false;
+  QTest::newRow("TabSheet1") << "TabSheet1"
+                             << "qt_tabwidget_stackedwidget" << QRect() << "" << 11 << false;
+  QTest::newRow("Label1") << "Label1"
+                          << "TabSheet1" << QRect(10, 16, 0, 0) << "SQL语句" << 13 << true;
+  QTest::newRow("Label2") << "Label2"
+                          << "TabSheet1" << QRect(25, 185, 0, 0) << "参数" << 12 << true;
+  QTest::newRow("Label3") << "Label3"
+                          << "TabSheet1" << QRect(25, 305, 0, 0) << "结果" << 12 << true;
+  QTest::newRow("RichEdit1") << "RichEdit1"
+                             << "TabSheet1" << QRect(64, 244, 409, 169) << "" << 12 << true;
+  QTest::newRow("RichEdit2") << "RichEdit2"
+                             << "TabSheet1" << QRect(64, 16, 409, 137) << "" << 12 << true;
+  QTest::newRow("RichEdit3") << "RichEdit3"
+                             << "TabSheet1" << QRect(64, 172, 409, 57) << "" << 12 << true;
+}
+
+void Unit1Test::layout() {
+  QFETCH(QString, name);
+  QFETCH(QString, parent);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, caption);
+  QFETCH(int, fontPixels);
+  QFETCH(bool, song);
+
+  auto* widget = control<QWidget>(name.toLatin1().constData());
+  QCOMPARE(widget->parentWidget()->objectName(), parent);
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    QCOMPARE(widget->size(), label->sizeHint());
+    QCOMPARE(label->text(), caption);
+  } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(button->text(), caption);
+  } else if (!geometry.isNull()) {
+    QCOMPARE(widget->geometry(), geometry);
+  }
+
+  const QFont font = widget->font();
+  QCOMPARE(font.pixelSize(), fontPixels);
+  const QString face = QFontInfo(font).family();
+  const QStringList songFaces = {
+      "宋体", "SimSun", "NSimSun", "AR PL UMing CN", "Noto Serif CJK SC", "AR PL SungtiL GB"};
+  QVERIFY2(song == songFaces.contains(face), qPrintable(face));
+  QCOMPARE(font.styleHint(), song ? QFont::Serif : QFont::SansSerif);
+}
+
+void Unit1Test::boxSettings_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("label");
+  QTest::newRow("result") << "RichEdit1"
+                          << "结果";
+  QTest::newRow("sql") << "RichEdit2"
+                       << "SQL语句";
+  QTest::newRow("parameters") << "RichEdit3"
+                              << "参数";
+}
+
+void Unit1Test::boxSettings() {
+  QFETCH(QString, name);
+  QFETCH(QString, label);
+  auto* edit = box(name.toLatin1().constData());
+
+  QVERIFY(edit->toPlainText().isEmpty());
+  QVERIFY(!edit->isReadOnly());
+  QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  QVERIFY(edit->tabChangesFocus());
+  QCOMPARE(edit->maximumBlockCount(), 0);  // no length limit
+
+  // The selection disappears while the box is not focused.
+  QCOMPARE(edit->palette().color(QPalette::Inactive, QPalette::Highlight).alpha(), 0);
+
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+  QVERIFY(accessible);
+  QCOMPARE(accessible->text(QAccessible::Name), label);
+}
+
+void Unit1Test::scrollBarOnlyWhileTextIsTaller() {
+  auto* edit = box("RichEdit3");
+  QVERIFY(!edit->verticalScrollBar()->isVisible());
+  edit->setPlainText(QString(u'x').repeated(10000));  // one line, wrapped many times
+  QTRY_VERIFY(edit->verticalScrollBar()->isVisible());
+  QVERIFY(!edit->horizontalScrollBar()->isVisible());
+  QCOMPARE(edit->toPlainText(), QString(u'x').repeated(10000));  // wrapping adds no line break
+  edit->clear();
+  QTRY_VERIFY(!edit->verticalScrollBar()->isVisible());
+}
+
+void Unit1Test::scalesWithTheDisplay() {
+  // Run once as it is and once with QT_SCALE_FACTOR=2: the layout stays in logical pixels, and
+  // what the window paints grows with the display.
+  const qreal scale = form->devicePixelRatio();
+  QCOMPARE(scale, qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                      ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                      : 1.0);
+  QCOMPARE(form->size(), QSize(508, 536));
+  QCOMPARE(control<QWidget>("RichEdit2")->geometry(), QRect(64, 16, 409, 137));
+  QCOMPARE(form->grab().size(), QSize(508, 536) * scale);
+}
+
+void Unit1Test::initialFocusAndTabCycle() {
+  QCOMPARE(QApplication::focusWidget(), control<QWidget>("Button1"));
+
+  const QList<QWidget*> cycle = {control<QWidget>("Button1"),
+                                 control<QTabWidget>("PageControl1")->tabBar(), box("RichEdit1"),
+                                 box("RichEdit2"), box("RichEdit3")};
+  const QList<QWidget*> forward = {
+      control<QWidget>("Button2"), cycle[1], cycle[2], cycle[3], cycle[4], cycle[0]};
+  for (QWidget* expected : forward) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), expected);
+  }
+  for (auto it = forward.rbegin() + 1; it != forward.rend(); ++it) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), *it);
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(QApplication::focusWidget(), control<QWidget>("Button1"));
+}
+
+void Unit1Test::keysInBoxesEditOnly() {
+  for (const char* name : {"RichEdit1", "RichEdit2", "RichEdit3"}) {
+    auto* edit = box(name);
+    edit->setFocus();
+    QTest::keyClicks(edit, "ab");
+    const auto shown = AnsweringMessageBoxes([&] {
+      QTest::keyClick(edit, Qt::Key_Return);
+      QTest::keyClick(edit, Qt::Key_Enter);
+    });
+    QVERIFY(shown.isEmpty());
+    QTest::keyClicks(edit, "c");
+    QCOMPARE(edit->toPlainText(), QStringLiteral("ab\n\nc"));
+
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != edit);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("ab\n\nc"));
+  }
+  QCOMPARE(box("RichEdit1")->toPlainText(), QStringLiteral("ab\n\nc"));  // no command ran
+}
+
+void Unit1Test::enterClicksTheFocusedButtonAndEscapeDoesNothing() {
+  // At start the focus is on "生成SQL" and every box is empty.
+  auto shown =
+      AnsweringMessageBoxes([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+  QCOMPARE(shown.size(), 1);
+  QCOMPARE(shown[0].text, QStringLiteral("sql语句为空"));
+  QTRY_VERIFY(form->isActiveWindow());
+  QCOMPARE(QApplication::focusWidget(), control<QWidget>("Button1"));
+
+  box("RichEdit1")->setPlainText("old");
+  control<QWidget>("Button2")->setFocus();
+  shown =
+      AnsweringMessageBoxes([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter); });
+  QVERIFY(shown.isEmpty());
+  QVERIFY(box("RichEdit1")->toPlainText().isEmpty());
+
+  box("RichEdit2")->setPlainText("select 1");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QVERIFY(form->isVisible());
+  QCOMPARE(box("RichEdit2")->toPlainText(), QStringLiteral("select 1"));
+}
+
+void Unit1Test::generate_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QString>("parameters");
+  QTest::addColumn<QString>("result");   // for a refusal: what the result box held before
+  QTest::addColumn<QString>("message");  // empty for a result
+
+  QTest::newRow("generated") << "select * from t where a = ? and b = ?"
+                             << "1, x"
+                             << "select * from t where a = '1' and b = 'x'"
+                             << "";
+  QTest::newRow("lines and apostrophes") << "\n select ?\nfrom t where n = ? \n"
+                                         << " O'Brien ,\n2"
+                                         << "select 'O''Brien'\nfrom t where n = '2'"
+                                         << "";
+  QTest::newRow("sql empty") << " \n "
+                             << ""
+                             << "earlier"
+                             << "sql语句为空";
+  QTest::newRow("parameters empty") << "select 1"
+                                    << "\t"
+                                    << "earlier"
+                                    << "参数为空";
+  QTest::newRow("count mismatch") << "f(?)"
+                                  << "a,"
+                                  << "earlier"
+                                  << "sql语句和参数不匹配。";
+}
+
+void Unit1Test::generate() {
+  QFETCH(QString, sql);
+  QFETCH(QString, parameters);
+  QFETCH(QString, result);
+  QFETCH(QString, message);
+
+  box("RichEdit1")->setPlainText("earlier");
+  box("RichEdit2")->setPlainText(sql);
+  box("RichEdit3")->setPlainText(parameters);
+  const auto shown = clickGenerate();
+
+  QCOMPARE(box("RichEdit1")->toPlainText(), result);
+  QCOMPARE(box("RichEdit2")->toPlainText(), sql);
+  QCOMPARE(box("RichEdit3")->toPlainText(), parameters);
+  if (message.isEmpty()) {
+    QVERIFY(shown.isEmpty());
+    return;
+  }
+  QCOMPARE(shown.size(), 1);
+  QCOMPARE(shown[0].caption, QStringLiteral("提示"));
+  QCOMPARE(shown[0].text, message);
+  QCOMPARE(shown[0].icon, QMessageBox::NoIcon);
+  QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QCOMPARE(shown[0].modality, Qt::ApplicationModal);
+  QTRY_VERIFY(form->isActiveWindow());
+  QCOMPARE(QApplication::focusWidget(), control<QWidget>("Button1"));
+}
+
+void Unit1Test::refusalKeepsAnEarlierResult() {
+  box("RichEdit2")->setPlainText("?");
+  box("RichEdit3")->setPlainText("first");
+  QVERIFY(clickGenerate().isEmpty());
+  QCOMPARE(box("RichEdit1")->toPlainText(), QStringLiteral("'first'"));
+
+  box("RichEdit3")->setPlainText("a,b");
+  QCOMPARE(clickGenerate().size(), 1);
+  QCOMPARE(box("RichEdit1")->toPlainText(), QStringLiteral("'first'"));
+}
+
+void Unit1Test::generateReadsBoxesExactly() {
+  // What a box holds goes to the substitution unchanged: a lone surrogate must not become a "?",
+  // nor a no-break space a blank; NUL is ordinary text.
+  const QChar high(0xd800), low(0xdc00), nbsp(0x00a0), nul(0);
+  box("RichEdit2")->setPlainText(QString("x = ?") + high);
+  box("RichEdit3")->setPlainText(QString(nbsp) + low + nul + "v");
+  QVERIFY(clickGenerate().isEmpty());
+  QCOMPARE(box("RichEdit1")->document()->toRawText(),
+           QString("x = '") + nbsp + low + nul + "v'" + high);
+}
+
+void Unit1Test::pastedFormattedTextArrivesAsPlainText() {
+  auto* mime = new QMimeData;
+  mime->setHtml("<b>bold</b> <i>?</i>");
+  mime->setText("bold ?");
+  QApplication::clipboard()->setMimeData(mime);
+  box("RichEdit2")->setFocus();
+  box("RichEdit2")->paste();
+  QCOMPARE(box("RichEdit2")->toPlainText(), QStringLiteral("bold ?"));
+}
+
+void Unit1Test::clearEmptiesEveryBoxAndKeepsTheFocus() {
+  auto* clear = control<QPushButton>("Button2");
+  for (const char* name : {"RichEdit1", "RichEdit2", "RichEdit3"}) box(name)->setPlainText(name);
+  box("RichEdit3")->setFocus();
+  QVERIFY(AnsweringMessageBoxes([&] { clear->click(); }).isEmpty());
+  for (const char* name : {"RichEdit1", "RichEdit2", "RichEdit3"}) {
+    QVERIFY(box(name)->toPlainText().isEmpty());
+  }
+  QCOMPARE(QApplication::focusWidget(), box("RichEdit3"));
+
+  QVERIFY(AnsweringMessageBoxes([&] { clear->click(); }).isEmpty());  // nothing to clear
+}
+
+QTEST_MAIN(Unit1Test)
+#include "Unit1Test.moc"
