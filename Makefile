@@ -4,7 +4,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming
-TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev
+TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xlib \
+	binutils-mingw-w64-x86-64 desktop-file-utils
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
 .PHONY: run test bench build clean
@@ -12,7 +13,7 @@ BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 run:
 	@scripts/ensure-packages $(RUN_PACKAGES)
 	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=OFF"
-	@echo "Nothing to run yet."
+	$(BUILD_DIR)/app/quorvane
 
 test:
 	@scripts/ensure-packages $(TEST_PACKAGES)
