@@ -5,8 +5,13 @@ BUILD_TYPE ?= RelWithDebInfo
 
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xlib \
-	binutils-mingw-w64-x86-64 desktop-file-utils
-BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+	binutils-mingw-w64-x86-64 desktop-file-utils clang libclang-rt-14-dev
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
+
+# Leaks are reported too; tests/lsan.supp names the libraries' own.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: run test bench build clean
 
@@ -19,12 +24,20 @@ test:
 	@scripts/ensure-packages $(TEST_PACKAGES)
 	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=ON"
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	@$(MAKE) --no-print-directory build BUILD_DIR=build-fuzz \
+		CMAKE_FLAGS="-DBUILD_TESTING=ON -DQUORVANE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++"
+	ctest --test-dir build-fuzz --output-on-failure
+	@$(MAKE) --no-print-directory build BUILD_DIR=build-sanitize \
+		CMAKE_FLAGS="-DBUILD_TESTING=ON -DQUORVANE_SANITIZE=ON"
+	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure
 
 bench:
 	@scripts/ensure-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory build BUILD_DIR=build-bench BUILD_TYPE=Release \
 		CMAKE_FLAGS="-DQUORVANE_BENCHMARKS=ON -DBUILD_TESTING=OFF"
-	@for b in build-bench/bench/*/*_bench; do echo "== $$b"; $$b || exit 1; done
+	build-bench/bench/substitution/substitution_bench
+	build-bench/bench/ui/ui_bench
+	/usr/bin/python3 bench/app/startup_bench.py build-bench/app/quorvane build-bench/bench/app/bare_window
 
 build:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
