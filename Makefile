@@ -37,7 +37,8 @@ bench:
 		CMAKE_FLAGS="-DQUORVANE_BENCHMARKS=ON -DBUILD_TESTING=OFF"
 	build-bench/bench/substitution/substitution_bench
 	build-bench/bench/ui/ui_bench
-	/usr/bin/python3 bench/app/startup_bench.py build-bench/app/quorvane build-bench/bench/app/bare_window
+	/usr/bin/python3 bench/app/startup_bench.py build-bench/app/quorvane \
+		build-bench/bench/app/bare_window build-bench/bench/app/text_window
 
 build:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)

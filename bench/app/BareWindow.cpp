@@ -1,12 +1,16 @@
-// The yardstick for start-up: an empty Qt window of the same size, built the same way.
+// Yardsticks for start-up: an empty Qt window of the program's size, built the same way, and the
+// same window with one line of text, which is what first drawing text costs any Qt program.
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QWidget window;
-  window.setWindowTitle(QStringLiteral("bare"));
   window.setFixedSize(508, 536);
+#ifdef WITH_TEXT
+  QLabel label(QStringLiteral("SQL"), &window);
+#endif
   window.show();
   return application.exec();
 }

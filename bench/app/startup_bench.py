@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Start-up of the program next to a bare Qt window, alternating, under one Xvfb: the time from
+"""Start-up of the program next to yardstick windows, taking turns under one Xvfb: the time from
 launch until the window shows its first painted pixels, and the peak memory (maximum resident set)
-until it is closed. Prints medians and ratios.
+until it is closed. Prints medians, and the program's ratio to each yardstick.
 
-    startup_bench.py PROGRAM BARE_WINDOW [RUNS]
+    startup_bench.py PROGRAM YARDSTICK... [--runs N]
 """
 import os
 import statistics
@@ -55,26 +55,33 @@ def measure(path, name, connection, root):
 
 
 def main():
-    program, bare = sys.argv[1], sys.argv[2]
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 15
+    arguments = sys.argv[1:]
+    runs = 15
+    if "--runs" in arguments:
+        at = arguments.index("--runs")
+        runs = int(arguments[at + 1])
+        del arguments[at:at + 2]
+    program, yardsticks = arguments[0], arguments[1:]
     server, name = start_xvfb()
     try:
         connection = display.Display(name)
         root = connection.screen().root
-        results = {program: [], bare: []}
+        results = {path: [] for path in arguments}
         for _ in range(runs):
-            for path in (program, bare):
+            for path in arguments:
                 results[path].append(measure(path, name, connection, root))
     finally:
         server.terminate()
     median = {path: (statistics.median(t for t, _ in r), statistics.median(m for _, m in r))
               for path, r in results.items()}
-    for path in (program, bare):
+    for path in arguments:
         seconds, kib = median[path]
-        print(f"{os.path.basename(path):>14}: first paint {seconds * 1000:7.1f} ms, "
-              f"peak memory {kib / 1024:6.1f} MiB (medians of {runs})")
-    print(f"{'ratio':>14}: first paint {median[program][0] / median[bare][0]:.2f}x, "
-          f"peak memory {median[program][1] / median[bare][1]:.2f}x")
+        print(f"{os.path.basename(path):>12}: first paint {seconds * 1000:6.1f} ms, "
+              f"peak memory {kib / 1024:5.1f} MiB (medians of {runs})")
+    for path in yardsticks:
+        print(f"{os.path.basename(program)} / {os.path.basename(path)}: first paint "
+              f"{median[program][0] / median[path][0]:.2f}x, peak memory "
+              f"{median[program][1] / median[path][1]:.2f}x")
 
 
 if __name__ == "__main__":
