@@ -52,6 +52,28 @@ void HideSelectionWhenUnfocused(QPlainTextEdit* box) {
   box->setPalette(palette);
 }
 
+// Qt's word wrap takes time quadratic in the length of a run it cannot break: a megabyte without a
+// space would take minutes to show. A box showing so long a run breaks its lines anywhere instead,
+// which shows the same text in linear time.
+QTextOption::WrapMode WrapModeFor(QStringView text) {
+  constexpr qsizetype kLongestRunToWrapAtWords = 4096;
+  qsizetype run = 0;
+  for (const QChar unit : text) {
+    run = unit.isSpace() ? 0 : run + 1;
+    if (run > kLongestRunToWrapAtWords) return QTextOption::WrapAnywhere;
+  }
+  return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+void ShowText(QPlainTextEdit* box, const QString& text) {
+  const QTextOption::WrapMode mode = WrapModeFor(text);
+  if (box->wordWrapMode() != mode) {
+    box->clear();  // so that changing the mode does not lay out the old text again
+    box->setWordWrapMode(mode);
+  }
+  box->setPlainText(text);
+}
+
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -97,7 +119,7 @@ void TForm1::Button1Click() {
   const QString parameters = BoxText(ui->RichEdit3);
   const auto result = GenerateSql(View(sql), View(parameters));
   if (result.outcome == SubstitutionOutcome::Generated) {
-    ui->RichEdit1->setPlainText(QString::fromStdU16String(result.text));
+    ShowText(ui->RichEdit1, QString::fromStdU16String(result.text));
   } else {
     ShowMessageBox(FromUtf8(RefusalMessage(result.outcome)), FromUtf8(kRefusalCaption),
                    QMessageBox::NoIcon);

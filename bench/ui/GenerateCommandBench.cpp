@@ -90,10 +90,34 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
 
+// Why the result box breaks long runs anywhere: wrapping them at word boundaries costs time
+// quadratic in their length.
+void BM_ShowUnbreakableRun(benchmark::State& state) {
+  const auto mode = static_cast<QTextOption::WrapMode>(state.range(1));
+  const QString text(state.range(0), u'x');
+  Window window;
+  QPlainTextEdit* box = window.box("RichEdit1");
+  box->setWordWrapMode(mode);
+  for (auto _ : state) {
+    box->setPlainText(text);
+    window.paintResult();
+    state.PauseTiming();
+    box->clear();
+    state.ResumeTiming();
+  }
+  state.SetLabel(mode == QTextOption::WrapAnywhere ? "anywhere" : "at word boundaries");
+}
+
 }  // namespace
 
 BENCHMARK(BM_GenerateCommand)->Apply(Sizes);
 BENCHMARK(BM_SetAndPaintResult)->Apply(Sizes);
+BENCHMARK(BM_ShowUnbreakableRun)
+    ->ArgsProduct({{25'000, 50'000, 100'000},
+                   {QTextOption::WrapAtWordBoundaryOrAnywhere, QTextOption::WrapAnywhere}})
+    ->Args({1'000'000, QTextOption::WrapAnywhere})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

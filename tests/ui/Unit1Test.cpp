@@ -39,6 +39,7 @@ class Unit1Test : public QObject {
   void generate();
   void refusalKeepsAnEarlierResult();
   void generateReadsBoxesExactly();
+  void longUnbreakableResultWrapsAnywhere();
   void pastedFormattedTextArrivesAsPlainText();
   void clearEmptiesEveryBoxAndKeepsTheFocus();
 
@@ -339,6 +340,22 @@ void Unit1Test::generateReadsBoxesExactly() {
   QVERIFY(clickGenerate().isEmpty());
   QCOMPARE(box("RichEdit1")->document()->toRawText(),
            QString("x = '") + nbsp + low + nul + "v'" + high);
+}
+
+void Unit1Test::longUnbreakableResultWrapsAnywhere() {
+  // Wrapping such a run at word boundaries would take minutes; the text itself stays exact.
+  auto* result = box("RichEdit1");
+  const QString value(5000, u'x');
+  box("RichEdit2")->setPlainText("?");
+  box("RichEdit3")->setPlainText(value);
+  QVERIFY(clickGenerate().isEmpty());
+  QCOMPARE(result->toPlainText(), u'\'' + value + u'\'');
+  QCOMPARE(result->wordWrapMode(), QTextOption::WrapAnywhere);
+
+  box("RichEdit3")->setPlainText("short words");
+  QVERIFY(clickGenerate().isEmpty());
+  QCOMPARE(result->toPlainText(), QStringLiteral("'short words'"));
+  QCOMPARE(result->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void Unit1Test::pastedFormattedTextArrivesAsPlainText() {
