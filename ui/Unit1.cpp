@@ -4,11 +4,19 @@
 #include "MessageBox.h"
 #include "ui_Unit1.h"
 
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QStringView>
 #include <QTabBar>
 #include <QTextDocument>
+
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -65,14 +73,61 @@ QTextOption::WrapMode WrapModeFor(QStringView text) {
   return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
+// Emptied first, so that choosing the wrap mode does not lay out the old text again.
 void ShowText(QPlainTextEdit* box, const QString& text) {
-  const QTextOption::WrapMode mode = WrapModeFor(text);
-  if (box->wordWrapMode() != mode) {
-    box->clear();  // so that changing the mode does not lay out the old text again
-    box->setWordWrapMode(mode);
-  }
+  box->clear();
+  box->setWordWrapMode(WrapModeFor(text));
   box->setPlainText(text);
 }
+
+// The text that `event` is about to paste or drop into a box, if any.
+std::optional<QString> IncomingText(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        return QGuiApplication::clipboard()->text();
+      }
+      break;
+    case QEvent::ContextMenu:  // the menu offers to paste
+      return QGuiApplication::clipboard()->text();
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+        return QGuiApplication::clipboard()->text(QClipboard::Selection);
+      }
+      break;
+    case QEvent::Drop:
+      return static_cast<QDropEvent*>(event)->mimeData()->text();
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// Gives a box the wrap mode that text arriving by paste or drop needs before it arrives, since
+// laying it out happens as it is inserted. The box goes back to wrapping at words once emptied.
+class WrapModeGuard : public QObject {
+ public:
+  explicit WrapModeGuard(QPlainTextEdit* box) : QObject(box), box_(box) {
+    box->installEventFilter(this);
+    box->viewport()->installEventFilter(this);
+    connect(box, &QPlainTextEdit::textChanged, this, [box] {
+      if (box->document()->isEmpty())
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const std::optional<QString> incoming = IncomingText(event);
+    if (incoming && WrapModeFor(*incoming) == QTextOption::WrapAnywhere) {
+      box_->setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+    return false;
+  }
+
+ private:
+  QPlainTextEdit* box_;
+};
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -102,6 +157,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) label->adjustSize();
   for (QPlainTextEdit* box : {ui->RichEdit1, ui->RichEdit2, ui->RichEdit3}) {
     HideSelectionWhenUnfocused(box);
+    new WrapModeGuard(box);
   }
   // Tab goes from the buttons to the page's tab, then through the boxes with the result box first.
   // Set here, not in the layout file: the page is built apart from the tab widget, and moving it

@@ -40,8 +40,11 @@ class Unit1Test : public QObject {
   void refusalKeepsAnEarlierResult();
   void generateReadsBoxesExactly();
   void longUnbreakableResultWrapsAnywhere();
+  void pastingALongUnbreakableRunWrapsAnywhereUntilEmptied();
   void pastedFormattedTextArrivesAsPlainText();
   void clearEmptiesEveryBoxAndKeepsTheFocus();
+  void hostileInput_data();
+  void hostileInput();
 
  private:
   template <class T>
@@ -358,6 +361,20 @@ void Unit1Test::longUnbreakableResultWrapsAnywhere() {
   QCOMPARE(result->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
+void Unit1Test::pastingALongUnbreakableRunWrapsAnywhereUntilEmptied() {
+  // A comma-separated list without spaces is such a run; at word boundaries it would take minutes.
+  auto* values = box("RichEdit3");
+  QApplication::clipboard()->setText(QString("12,").repeated(100'000));
+  values->setFocus();
+  QTest::keySequence(values, QKeySequence::Paste);
+  QCOMPARE(values->toPlainText(), QString("12,").repeated(100'000));
+  QCOMPARE(values->wordWrapMode(), QTextOption::WrapAnywhere);
+
+  QTest::keySequence(values, QKeySequence::SelectAll);
+  QTest::keyClick(values, Qt::Key_Delete);
+  QCOMPARE(values->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
 void Unit1Test::pastedFormattedTextArrivesAsPlainText() {
   auto* mime = new QMimeData;
   mime->setHtml("<b>bold</b> <i>?</i>");
@@ -379,6 +396,52 @@ void Unit1Test::clearEmptiesEveryBoxAndKeepsTheFocus() {
   QCOMPARE(QApplication::focusWidget(), box("RichEdit3"));
 
   QVERIFY(AnsweringMessageBoxes([&] { clear->click(); }).isEmpty());  // nothing to clear
+}
+
+void Unit1Test::hostileInput_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QString>("parameters");
+  QTest::addColumn<QString>("result");   // for a refusal: what the result box held before
+  QTest::addColumn<QString>("message");  // empty for a result
+
+  const QChar nul(0);
+  QTest::newRow("NUL characters") << QString("a") + nul + "b = ?" + nul
+                                  << nul + QString("v") + nul + "w" + nul
+                                  << QString("a") + nul + "b = 'v" + nul + "w'"
+                                  << "";
+  QTest::newRow("nothing but blanks")
+      << QString(" \t\n\x01").repeated(250'000) << QString(" \n").repeated(10) << "earlier"
+      << "sql语句为空";
+  constexpr int kMillion = 1'000'000;
+  QTest::newRow("a million placeholders")
+      << QString("?\n").repeated(kMillion) << QString("v,").repeated(kMillion).chopped(1)
+      << QString("'v'\n").repeated(kMillion).chopped(1) << "";
+  const QString hundredMegabytes =
+      QString("-- filler line of a pasted statement, 64 characters long ....\n")
+          .repeated(100'000'000 / 64);
+  QTest::newRow("100 MB statement") << hundredMegabytes + "select ?"
+                                    << "O'Brien" << hundredMegabytes + "select 'O''Brien'"
+                                    << "";
+}
+
+void Unit1Test::hostileInput() {
+  QFETCH(QString, sql);
+  QFETCH(QString, parameters);
+  QFETCH(QString, result);
+  QFETCH(QString, message);
+
+  box("RichEdit1")->setPlainText("earlier");
+  for (auto [name, text] : {std::pair{"RichEdit2", &sql}, std::pair{"RichEdit3", &parameters}}) {
+    QApplication::clipboard()->setText(*text);
+    box(name)->setFocus();
+    QTest::keySequence(box(name), QKeySequence::Paste);
+  }
+  const auto shown = clickGenerate();
+  QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+  if (!message.isEmpty()) QCOMPARE(shown[0].text, message);
+  QVERIFY(box("RichEdit1")->toPlainText() == result);
+  QVERIFY(box("RichEdit2")->toPlainText() == sql);
+  QVERIFY(box("RichEdit3")->toPlainText() == parameters);
 }
 
 QTEST_MAIN(Unit1Test)
