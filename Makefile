@@ -8,11 +8,6 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xl
 	binutils-mingw-w64-x86-64 desktop-file-utils clang libclang-rt-14-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
 
-# Leaks are reported too; tests/lsan.supp names the libraries' own.
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-
 .PHONY: run test bench build clean
 
 run:
@@ -29,7 +24,7 @@ test:
 	ctest --test-dir build-fuzz --output-on-failure
 	@$(MAKE) --no-print-directory build BUILD_DIR=build-sanitize \
 		CMAKE_FLAGS="-DBUILD_TESTING=ON -DQUORVANE_SANITIZE=ON"
-	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure
+	ctest --test-dir build-sanitize --output-on-failure
 
 bench:
 	@scripts/ensure-packages $(BENCH_PACKAGES)

@@ -43,8 +43,6 @@ class Unit1Test : public QObject {
   void pastingALongUnbreakableRunWrapsAnywhereUntilEmptied();
   void pastedFormattedTextArrivesAsPlainText();
   void clearEmptiesEveryBoxAndKeepsTheFocus();
-  void hostileInput_data();
-  void hostileInput();
 
  private:
   template <class T>
@@ -293,6 +291,26 @@ void Unit1Test::generate_data() {
                                   << "a,"
                                   << "earlier"
                                   << "sql语句和参数不匹配。";
+
+  // Hostile input: nothing crashes, nothing takes more than linear time, nothing is lost.
+  const QChar nul(0);
+  QTest::newRow("NUL characters") << QString("a") + nul + "b = ?" + nul
+                                  << nul + QString("v") + nul + "w" + nul
+                                  << QString("a") + nul + "b = 'v" + nul + "w'"
+                                  << "";
+  QTest::newRow("nothing but blanks")
+      << QString(" \t\n\x01").repeated(250'000) << QString(" \n").repeated(10) << "earlier"
+      << "sql语句为空";
+  constexpr int kMillion = 1'000'000;
+  QTest::newRow("a million placeholders")
+      << QString("?\n").repeated(kMillion) << QString("v,").repeated(kMillion).chopped(1)
+      << QString("'v'\n").repeated(kMillion).chopped(1) << "";
+  const QString hundredMegabytes =
+      QString("-- filler line of a pasted statement, 64 characters long ....\n")
+          .repeated(100'000'000 / 64);
+  QTest::newRow("100 MB statement") << hundredMegabytes + "select ?"
+                                    << "O'Brien" << hundredMegabytes + "select 'O''Brien'"
+                                    << "";
 }
 
 void Unit1Test::generate() {
@@ -302,13 +320,17 @@ void Unit1Test::generate() {
   QFETCH(QString, message);
 
   box("RichEdit1")->setPlainText("earlier");
-  box("RichEdit2")->setPlainText(sql);
-  box("RichEdit3")->setPlainText(parameters);
+  for (auto [name, text] : {std::pair{"RichEdit2", &sql}, std::pair{"RichEdit3", &parameters}}) {
+    QApplication::clipboard()->setText(*text);
+    box(name)->setFocus();
+    QTest::keySequence(box(name), QKeySequence::Paste);
+  }
   const auto shown = clickGenerate();
 
-  QCOMPARE(box("RichEdit1")->toPlainText(), result);
-  QCOMPARE(box("RichEdit2")->toPlainText(), sql);
-  QCOMPARE(box("RichEdit3")->toPlainText(), parameters);
+  // Not QCOMPARE: some of these texts are too long to print.
+  QVERIFY(box("RichEdit1")->toPlainText() == result);
+  QVERIFY(box("RichEdit2")->toPlainText() == sql);
+  QVERIFY(box("RichEdit3")->toPlainText() == parameters);
   if (message.isEmpty()) {
     QVERIFY(shown.isEmpty());
     return;
@@ -396,52 +418,6 @@ void Unit1Test::clearEmptiesEveryBoxAndKeepsTheFocus() {
   QCOMPARE(QApplication::focusWidget(), box("RichEdit3"));
 
   QVERIFY(AnsweringMessageBoxes([&] { clear->click(); }).isEmpty());  // nothing to clear
-}
-
-void Unit1Test::hostileInput_data() {
-  QTest::addColumn<QString>("sql");
-  QTest::addColumn<QString>("parameters");
-  QTest::addColumn<QString>("result");   // for a refusal: what the result box held before
-  QTest::addColumn<QString>("message");  // empty for a result
-
-  const QChar nul(0);
-  QTest::newRow("NUL characters") << QString("a") + nul + "b = ?" + nul
-                                  << nul + QString("v") + nul + "w" + nul
-                                  << QString("a") + nul + "b = 'v" + nul + "w'"
-                                  << "";
-  QTest::newRow("nothing but blanks")
-      << QString(" \t\n\x01").repeated(250'000) << QString(" \n").repeated(10) << "earlier"
-      << "sql语句为空";
-  constexpr int kMillion = 1'000'000;
-  QTest::newRow("a million placeholders")
-      << QString("?\n").repeated(kMillion) << QString("v,").repeated(kMillion).chopped(1)
-      << QString("'v'\n").repeated(kMillion).chopped(1) << "";
-  const QString hundredMegabytes =
-      QString("-- filler line of a pasted statement, 64 characters long ....\n")
-          .repeated(100'000'000 / 64);
-  QTest::newRow("100 MB statement") << hundredMegabytes + "select ?"
-                                    << "O'Brien" << hundredMegabytes + "select 'O''Brien'"
-                                    << "";
-}
-
-void Unit1Test::hostileInput() {
-  QFETCH(QString, sql);
-  QFETCH(QString, parameters);
-  QFETCH(QString, result);
-  QFETCH(QString, message);
-
-  box("RichEdit1")->setPlainText("earlier");
-  for (auto [name, text] : {std::pair{"RichEdit2", &sql}, std::pair{"RichEdit3", &parameters}}) {
-    QApplication::clipboard()->setText(*text);
-    box(name)->setFocus();
-    QTest::keySequence(box(name), QKeySequence::Paste);
-  }
-  const auto shown = clickGenerate();
-  QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
-  if (!message.isEmpty()) QCOMPARE(shown[0].text, message);
-  QVERIFY(box("RichEdit1")->toPlainText() == result);
-  QVERIFY(box("RichEdit2")->toPlainText() == sql);
-  QVERIFY(box("RichEdit3")->toPlainText() == parameters);
 }
 
 QTEST_MAIN(Unit1Test)
