@@ -65,10 +65,14 @@ void HideSelectionWhenUnfocused(QPlainTextEdit* box) {
 // which shows the same text in linear time.
 QTextOption::WrapMode WrapModeFor(QStringView text) {
   constexpr qsizetype kLongestRunToWrapAtWords = 4096;
-  qsizetype run = 0;
-  for (const QChar unit : text) {
-    run = unit.isSpace() ? 0 : run + 1;
-    if (run > kLongestRunToWrapAtWords) return QTextOption::WrapAnywhere;
+  // A longer run covers one of every kLongestRunToWrapAtWords-th units, so looking around those
+  // is enough: ordinary text is cleared after a glance at a few of its units.
+  for (qsizetype at = kLongestRunToWrapAtWords; at < text.size(); at += kLongestRunToWrapAtWords) {
+    qsizetype start = at;
+    qsizetype end = at;
+    while (start > 0 && !text[start - 1].isSpace()) --start;
+    while (end < text.size() && !text[end].isSpace()) ++end;
+    if (end - start > kLongestRunToWrapAtWords) return QTextOption::WrapAnywhere;
   }
   return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }

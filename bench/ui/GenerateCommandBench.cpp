@@ -73,6 +73,7 @@ void BM_SetAndPaintResult(benchmark::State& state) {
   window.box("RichEdit3")->setPlainText(input.parameters);
   window.form.findChild<QPushButton*>("Button1")->click();
   const QString result = window.box("RichEdit1")->toPlainText();
+  window.box("RichEdit1")->clear();
   for (auto _ : state) {
     window.box("RichEdit1")->setPlainText(result);
     window.paintResult();
@@ -97,8 +98,8 @@ void BM_ShowUnbreakableRun(benchmark::State& state) {
   const QString text(state.range(0), u'x');
   Window window;
   QPlainTextEdit* box = window.box("RichEdit1");
-  box->setWordWrapMode(mode);
   for (auto _ : state) {
+    box->setWordWrapMode(mode);  // emptying the box below resets it
     box->setPlainText(text);
     window.paintResult();
     state.PauseTiming();
