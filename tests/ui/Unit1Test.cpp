@@ -39,7 +39,8 @@ class Unit1Test : public QObject {
   void generate();
   void refusalKeepsAnEarlierResult();
   void generateReadsBoxesExactly();
-  void longUnbreakableResultWrapsAnywhere();
+  void resultWrapMode_data();
+  void resultWrapMode();
   void pastingALongUnbreakableRunWrapsAnywhereUntilEmptied();
   void pastedFormattedTextArrivesAsPlainText();
   void clearEmptiesEveryBoxAndKeepsTheFocus();
@@ -367,20 +368,31 @@ void Unit1Test::generateReadsBoxesExactly() {
            QString("x = '") + nbsp + low + nul + "v'" + high);
 }
 
-void Unit1Test::longUnbreakableResultWrapsAnywhere() {
-  // Wrapping such a run at word boundaries would take minutes; the text itself stays exact.
-  auto* result = box("RichEdit1");
-  const QString value(5000, u'x');
-  box("RichEdit2")->setPlainText("?");
+void Unit1Test::resultWrapMode_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<bool>("anywhere");
+  // The literal's quotes belong to its run: 4094 letters make a run of 4096.
+  const QString x4094(4094, u'x');
+  QTest::newRow("longest run wrapped at words") << "a ? b" << x4094 << false;
+  QTest::newRow("one unit longer") << "a ? b" << x4094 + u'x' << true;
+  QTest::newRow("long run at the start") << "? b" << x4094 + u'x' << true;
+  QTest::newRow("long run at the end") << "a ?" << x4094 + u'x' << true;
+  QTest::newRow("many short words") << "?" << QString("short words ").repeated(20'000) << false;
+}
+
+void Unit1Test::resultWrapMode() {
+  // Wrapping a long run at word boundaries would take minutes; the text itself stays exact.
+  QFETCH(QString, sql);
+  QFETCH(QString, value);
+  QFETCH(bool, anywhere);
+  box("RichEdit2")->setPlainText(sql);
   box("RichEdit3")->setPlainText(value);
   QVERIFY(clickGenerate().isEmpty());
-  QCOMPARE(result->toPlainText(), u'\'' + value + u'\'');
-  QCOMPARE(result->wordWrapMode(), QTextOption::WrapAnywhere);
-
-  box("RichEdit3")->setPlainText("short words");
-  QVERIFY(clickGenerate().isEmpty());
-  QCOMPARE(result->toPlainText(), QStringLiteral("'short words'"));
-  QCOMPARE(result->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QCOMPARE(box("RichEdit1")->toPlainText(),
+           QString(sql).replace(u'?', u'\'' + value.trimmed() + u'\''));
+  QCOMPARE(box("RichEdit1")->wordWrapMode(),
+           anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void Unit1Test::pastingALongUnbreakableRunWrapsAnywhereUntilEmptied() {
