@@ -112,8 +112,8 @@ void ForEachPiece(View<CharT> text, CharT separator, Visit visit) {
   }
 }
 
-// The refusals are decided by counting alone, so a refusal builds nothing; a success sizes the
-// result exactly and then writes it in one pass.
+// The refusals are decided by counting alone, so a refusal builds nothing. A success sizes its
+// buffer from counts too, writes the result in one pass and cuts the buffer to what it wrote.
 template <class CharT>
 SubstitutionResult<std::basic_string<CharT>> Generate(View<CharT> sql, View<CharT> parameters) {
   constexpr CharT kPlaceholder = '?';
