@@ -113,21 +113,21 @@ void ForEachPiece(View<CharT> text, CharT separator, Visit visit) {
 }
 
 // The refusals are decided by counting alone, so a refusal builds nothing. A success sizes its
-// buffer from counts too, writes the result in one pass and cuts the buffer to what it wrote.
-template <class CharT>
-SubstitutionResult<std::basic_string<CharT>> Generate(View<CharT> sql, View<CharT> parameters) {
+// buffer from counts too, writes the result in one pass and says how much of the buffer it filled.
+template <class CharT, class Allocate>
+WrittenSubstitution Generate(View<CharT> sql, View<CharT> parameters, const Allocate& allocate) {
   constexpr CharT kPlaceholder = '?';
   constexpr CharT kSeparator = ',';
   constexpr CharT kQuote = '\'';
 
   sql = Trim(sql);
-  if (sql.empty()) return {SubstitutionOutcome::SqlEmpty, {}};
+  if (sql.empty()) return {SubstitutionOutcome::SqlEmpty, 0};
   parameters = Trim(parameters);
-  if (parameters.empty()) return {SubstitutionOutcome::ParametersEmpty, {}};
+  if (parameters.empty()) return {SubstitutionOutcome::ParametersEmpty, 0};
 
   const auto placeholders = Count(sql, kPlaceholder);
   const auto separators = Count(parameters, kSeparator);
-  if (placeholders != separators + 1) return {SubstitutionOutcome::CountMismatch, {}};
+  if (placeholders != separators + 1) return {SubstitutionOutcome::CountMismatch, 0};
 
   // Each placeholder becomes its value between two quotes, every apostrophe in it doubled. This
   // is the size before the values lose their outer blanks: exact unless they have some.
@@ -135,9 +135,9 @@ SubstitutionResult<std::basic_string<CharT>> Generate(View<CharT> sql, View<Char
                                                 placeholders + Count(parameters, kQuote));
 
   // Every placeholder grows into at least two units, so the output ahead of `out` is never shorter
-  // than the input still to copy, and CopyUntil's whole words stay inside the text.
-  std::basic_string<CharT> text(maxSize, CharT{});
-  CharT* out = text.data();
+  // than the input still to copy, and CopyUntil's whole words stay inside the buffer.
+  CharT* const begin = allocate(maxSize);
+  CharT* out = begin;
   const CharT* fragment = sql.data();
   const CharT* sqlEnd = sql.data() + sql.size();
   ForEachPiece(parameters, kSeparator, [&](View<CharT> value) {
@@ -154,19 +154,36 @@ SubstitutionResult<std::basic_string<CharT>> Generate(View<CharT> sql, View<Char
     *out++ = kQuote;
   });
   out = std::copy(fragment, sqlEnd, out);
-  text.resize(static_cast<std::size_t>(out - text.data()));
-  return {SubstitutionOutcome::Generated, std::move(text)};
+  return {SubstitutionOutcome::Generated, static_cast<std::size_t>(out - begin)};
+}
+
+// Generates into a string of its own.
+template <class CharT>
+SubstitutionResult<std::basic_string<CharT>> GenerateString(View<CharT> sql,
+                                                            View<CharT> parameters) {
+  std::basic_string<CharT> text;
+  const auto written = Generate(sql, parameters, [&text](std::size_t size) {
+    text.resize(size);
+    return text.data();
+  });
+  text.resize(written.size);
+  return {written.outcome, std::move(text)};
 }
 
 }  // namespace
 
 SubstitutionResult<std::string> GenerateSql(std::string_view sql, std::string_view parameters) {
-  return Generate(sql, parameters);
+  return GenerateString(sql, parameters);
 }
 
 SubstitutionResult<std::u16string> GenerateSql(std::u16string_view sql,
                                                std::u16string_view parameters) {
-  return Generate(sql, parameters);
+  return GenerateString(sql, parameters);
+}
+
+WrittenSubstitution GenerateSql(std::u16string_view sql, std::u16string_view parameters,
+                                const std::function<char16_t*(std::size_t)>& allocate) {
+  return Generate(sql, parameters, allocate);
 }
 
 std::string_view RefusalMessage(SubstitutionOutcome outcome) {

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 
 #include <optional>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -141,6 +142,45 @@ std::u16string_view View(const QString& text) {
   return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
 }
 
+// Generates from the two boxes straight into `result`, which is then the only copy of the
+// finished statement. The texts read from the boxes are released on return.
+SubstitutionOutcome GenerateInto(QString& result, const QPlainTextEdit* sqlBox,
+                                 const QPlainTextEdit* parametersBox) {
+  const QString sql = BoxText(sqlBox);
+  const QString parameters = BoxText(parametersBox);
+  const auto written = GenerateSql(View(sql), View(parameters), [&result](std::size_t size) {
+    result.resize(static_cast<qsizetype>(size));
+    return reinterpret_cast<char16_t*>(result.data());
+  });
+  result.truncate(static_cast<qsizetype>(written.size));
+  return written.outcome;
+}
+
+// The busy pointer, from construction until Restore() or the end of the command, whatever ends it.
+class BusyCursor {
+ public:
+  explicit BusyCursor(bool busy) : shown_(busy) {
+    if (shown_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~BusyCursor() { Restore(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+  void Restore() {
+    if (std::exchange(shown_, false)) QGuiApplication::restoreOverrideCursor();
+  }
+
+ private:
+  bool shown_;
+};
+
+// Above about a megabyte of text, a generate takes long enough to want the busy pointer.
+bool TakesAWhile(const QPlainTextEdit* sqlBox, const QPlainTextEdit* parametersBox) {
+  constexpr int kQuickUnits = 1'000'000;
+  return sqlBox->document()->characterCount() + parametersBox->document()->characterCount() >
+         kQuickUnits;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
@@ -175,13 +215,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 TForm1::~TForm1() = default;
 
 void TForm1::Button1Click() {
-  const QString sql = BoxText(ui->RichEdit2);
-  const QString parameters = BoxText(ui->RichEdit3);
-  const auto result = GenerateSql(View(sql), View(parameters));
-  if (result.outcome == SubstitutionOutcome::Generated) {
-    ShowText(ui->RichEdit1, QString::fromStdU16String(result.text));
+  BusyCursor busy(TakesAWhile(ui->RichEdit2, ui->RichEdit3));
+  QString result;
+  const SubstitutionOutcome outcome = GenerateInto(result, ui->RichEdit2, ui->RichEdit3);
+  if (outcome == SubstitutionOutcome::Generated) {
+    ShowText(ui->RichEdit1, result);
   } else {
-    ShowMessageBox(FromUtf8(RefusalMessage(result.outcome)), FromUtf8(kRefusalCaption),
+    busy.Restore();
+    ShowMessageBox(FromUtf8(RefusalMessage(outcome)), FromUtf8(kRefusalCaption),
                    QMessageBox::NoIcon);
   }
 }

@@ -2,27 +2,15 @@
 #include "MessageBoxes.h"
 #include "Unit1.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
-#include <atomic>
-#include <cstdlib>
-#include <limits>
-#include <new>
-
-// Allocations through operator new fail past this size, as they would with memory exhausted. Qt's
-// strings allocate with malloc, so only the substitution's own buffers meet the limit.
-static std::atomic<std::size_t> allocationLimit = std::numeric_limits<std::size_t>::max();
-
-void* operator new(std::size_t size) {
-  if (size <= allocationLimit) {
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -40,6 +28,31 @@ struct TestForm : QWidget {
     if (construction == Construction::ThrowsOther) throw 42;
   }
 };
+
+#if defined(Q_OS_LINUX)
+// While it lives, the process may map only `headroom` bytes more than it has mapped now: beyond
+// that, allocations fail for real, as when memory is exhausted.
+class AddressSpaceCap {
+ public:
+  explicit AddressSpaceCap(rlim_t headroom) {
+    getrlimit(RLIMIT_AS, &original_);
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    const auto mappedKiB = QRegularExpression(R"(VmSize:\s*(\d+) kB)")
+                               .match(status.readAll())
+                               .captured(1)
+                               .toULongLong();
+    const rlimit capped{mappedKiB * 1024 + headroom, original_.rlim_max};
+    setrlimit(RLIMIT_AS, &capped);
+  }
+  ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &original_); }
+  AddressSpaceCap(const AddressSpaceCap&) = delete;
+  AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+
+ private:
+  rlimit original_{};
+};
+#endif
 
 }  // namespace
 
@@ -144,18 +157,27 @@ void ApplicationTest::initializeLoadsTheIcon() {
 }
 
 void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
+#if !defined(Q_OS_LINUX)
+  QSKIP("needs a cap on the process's memory, which only Linux's RLIMIT_AS gives here");
+#else
   Window window;
   window.form.show();
   QVERIFY(QTest::qWaitForWindowActive(&window.form));
   window.box("RichEdit1")->setPlainText("earlier");
   window.box("RichEdit2")->setPlainText("select ?");
-  window.box("RichEdit3")->setPlainText((QString(63, u'v') + u'\n').repeated(1 << 14));
+  // 16 MB to read from the box; doubled apostrophes make a 32 MB result, which does not fit.
+  constexpr int kLines = 1 << 17;
+  window.box("RichEdit3")->setPlainText((QString(63, u'\'') + u'\n').repeated(kLines));
+  QCoreApplication::processEvents();  // the boxes' layout is done before the cap, not under it
 
-  allocationLimit = 1 << 20;  // the result needs two bytes a unit
-  auto shown = window.click("Button1");
-  allocationLimit = std::numeric_limits<std::size_t>::max();
+  QList<ShownMessageBox> shown;
+  {
+    const AddressSpaceCap cap(40 << 20);
+    shown = window.click("Button1");
+  }
 
   expectErrorBox(shown, "Out of memory.");
+  QCOMPARE(shown[0].pointer, Qt::ArrowCursor);  // not the busy one, which the big text called for
   QCOMPARE(window.box("RichEdit1")->toPlainText(), QStringLiteral("earlier"));
   QTRY_VERIFY(window.form.isActiveWindow());
 
@@ -165,6 +187,7 @@ void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
   QCOMPARE(window.box("RichEdit1")->toPlainText(), QStringLiteral("select 'v'"));
   QVERIFY(window.click("Button2").isEmpty());
   QVERIFY(window.box("RichEdit2")->toPlainText().isEmpty());
+#endif
 }
 
 void ApplicationTest::errorInAClickHandlerKeepsWhatTheCommandChanged() {

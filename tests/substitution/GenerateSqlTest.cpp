@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 using namespace std::string_view_literals;
 
@@ -134,6 +135,28 @@ TEST(GenerateSqlEncodings, CodePage936AndInvalidUtf8BytesAreOrdinaryText) {
   const auto invalid = GenerateSql("\xff?\xc0", "\x80");
   EXPECT_EQ(invalid.outcome, kGenerated);
   EXPECT_EQ(invalid.text, "\xff'\x80'\xc0");
+}
+
+TEST(GenerateSqlIntoCallerStorage, AsksForStorageOnceForAResultAndNeverForARefusal) {
+  std::u16string storage;
+  int requests = 0;
+  const auto allocate = [&](std::size_t size) {
+    ++requests;
+    storage.assign(size, u'#');
+    return storage.data();
+  };
+
+  // Blanks around the value make the storage asked for larger than the result.
+  const auto written = GenerateSql(u" a = ? "sv, u" x "sv, allocate);
+  EXPECT_EQ(written.outcome, kGenerated);
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(storage.substr(0, written.size), u"a = 'x'");
+
+  for (const auto& [sql, parameters] :
+       {std::pair{u" "sv, u"x"sv}, {u"?"sv, u" "sv}, {u"?"sv, u"x,y"sv}}) {
+    EXPECT_NE(GenerateSql(sql, parameters, allocate).outcome, kGenerated);
+    EXPECT_EQ(requests, 1);
+  }
 }
 
 TEST(RefusalMessages, EachRefusalHasItsOwnTextAndGeneratedHasNone) {

@@ -2,8 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QPointer>
 #include <QTimer>
+
+Qt::CursorShape ApplicationPointer() {
+  const QCursor* override = QGuiApplication::overrideCursor();
+  return override ? override->shape() : Qt::ArrowCursor;
+}
 
 QList<ShownMessageBox> AnsweringMessageBoxes(const std::function<void()>& action) {
   QList<ShownMessageBox> shown;
@@ -15,7 +21,7 @@ QList<ShownMessageBox> AnsweringMessageBoxes(const std::function<void()>& action
     if (box == nullptr || box == answered) return;
     answered = box;
     shown.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                  box->windowModality()});
+                  box->windowModality(), ApplicationPointer()});
     box->button(QMessageBox::Ok)->click();
   });
   poll.start();

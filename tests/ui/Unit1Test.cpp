@@ -39,6 +39,8 @@ class Unit1Test : public QObject {
   void generate();
   void refusalKeepsAnEarlierResult();
   void generateReadsBoxesExactly();
+  void busyPointerOnlyWhileGeneratingBigTexts_data();
+  void busyPointerOnlyWhileGeneratingBigTexts();
   void resultWrapMode_data();
   void resultWrapMode();
   void pastingALongUnbreakableRunWrapsAnywhereUntilEmptied();
@@ -366,6 +368,39 @@ void Unit1Test::generateReadsBoxesExactly() {
   QVERIFY(clickGenerate().isEmpty());
   QCOMPARE(box("RichEdit1")->document()->toRawText(),
            QString("x = '") + nbsp + low + nul + "v'" + high);
+}
+
+void Unit1Test::busyPointerOnlyWhileGeneratingBigTexts_data() {
+  QTest::addColumn<QString>("parameters");
+  QTest::addColumn<bool>("busy");     // while the result box takes the result
+  QTest::addColumn<bool>("refusal");  // which shows with the normal pointer
+
+  const QString bigValue =
+      (QString(99, u'v') + u'\n').repeated(12'000) + u'v';  // 1.2 million units
+  QTest::newRow("small") << "v" << false << false;
+  QTest::newRow("big") << bigValue << true << false;
+  QTest::newRow("big refusal") << bigValue + u',' << false << true;
+}
+
+void Unit1Test::busyPointerOnlyWhileGeneratingBigTexts() {
+  QFETCH(QString, parameters);
+  QFETCH(bool, busy);
+  QFETCH(bool, refusal);
+  box("RichEdit2")->setPlainText("select ?");
+  box("RichEdit3")->setPlainText(parameters);
+  Qt::CursorShape pointerWhileShowingResult = Qt::BlankCursor;
+  connect(box("RichEdit1"), &QPlainTextEdit::textChanged,
+          [&] { pointerWhileShowingResult = ApplicationPointer(); });
+
+  const auto shown = clickGenerate();
+
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  QCOMPARE(shown.size(), refusal ? 1 : 0);
+  if (refusal) {
+    QCOMPARE(shown[0].pointer, Qt::ArrowCursor);
+  } else {
+    QCOMPARE(pointerWhileShowingResult, busy ? Qt::WaitCursor : Qt::ArrowCursor);
+  }
 }
 
 void Unit1Test::resultWrapMode_data() {
