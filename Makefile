@@ -1,4 +1,5 @@
 # The two set-up commands: `make run` and `make test`. Each installs what is missing, then builds.
+# For Windows, `make windows` and `make test-windows` cross-build and test the same sources.
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -7,8 +8,12 @@ RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev 
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xlib \
 	binutils-mingw-w64-x86-64 desktop-file-utils clang libclang-rt-14-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
+# Debian's host Qt (its moc, rcc and uic) and apt's source download build the Windows Qt.
+WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev dpkg-dev \
+	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest wine wine64 xvfb python3 python3-pefile
 
-.PHONY: run test bench build clean
+.PHONY: run test bench build windows test-windows windows-build clean
 
 run:
 	@scripts/ensure-packages $(RUN_PACKAGES)
@@ -38,6 +43,24 @@ bench:
 build:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)
+
+windows:
+	@scripts/ensure-packages $(WINDOWS_PACKAGES)
+	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=OFF"
+	cd build-windows && cpack -G ZIP
+	@ls -l build-windows/app/quorvane.exe build-windows/quorvane-*-windows-*.zip
+
+test-windows:
+	@scripts/ensure-packages $(WINDOWS_TEST_PACKAGES)
+	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=ON"
+	scripts/wine-session build-windows/wine ctest --test-dir build-windows --output-on-failure
+
+# Builds Qt for Windows the first time (about an hour on two cores), then the program with it.
+windows-build:
+	qt=$$(scripts/windows-qt) && cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
+		-DCMAKE_CROSSCOMPILING_EMULATOR=wine $(CMAKE_FLAGS)
+	cmake --build build-windows
 
 clean:
 	rm -rf build build-*

@@ -1,7 +1,7 @@
 // The "生成SQL" command end to end, from the click until the result box holds the result and has
 // painted it, next to the box's own cost of taking and painting the same text, in the same run.
 // Statements of 100 KB, 1 MB and 10 MB, each as many short lines and as one long line.
-#include "Unit1.h"
+#include "BenchWindow.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -13,38 +13,6 @@
 
 namespace {
 
-enum Shape { kShortLines, kOneLine };
-
-struct Input {
-  QString sql;
-  QString parameters;
-};
-
-Input MakeInput(qsizetype bytes, Shape shape) {
-  const QString row = QStringLiteral("insert into t_order(id, name, note) values (?, ?, ?);");
-  const QChar rowEnd = shape == kShortLines ? u'\n' : u' ';
-  Input input;
-  for (int i = 0; input.sql.size() < bytes; ++i) {
-    input.sql += row + rowEnd;
-    input.parameters += QString::number(i) + (i % 7 == 0 ? ", O'Brien, " : ", customer, ") +
-                        (i % 5 == 0 ? QStringLiteral("加急配送") : QStringLiteral("plain")) +
-                        QStringLiteral(",\n");
-  }
-  input.parameters.chop(2);
-  return input;
-}
-
-struct Window {
-  Window() {
-    form.show();
-    QApplication::processEvents();
-  }
-  QPlainTextEdit* box(const char* name) { return form.findChild<QPlainTextEdit*>(name); }
-  void paintResult() { box("RichEdit1")->viewport()->repaint(); }
-
-  TForm1 form;
-};
-
 void Label(benchmark::State& state) {
   state.SetLabel(state.range(1) == kShortLines ? "short lines" : "one line");
   state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -53,9 +21,8 @@ void Label(benchmark::State& state) {
 void BM_GenerateCommand(benchmark::State& state) {
   const Input input = MakeInput(state.range(0), static_cast<Shape>(state.range(1)));
   Window window;
-  window.box("RichEdit2")->setPlainText(input.sql);
-  window.box("RichEdit3")->setPlainText(input.parameters);
-  auto* generate = window.form.findChild<QPushButton*>("Button1");
+  window.fill(input);
+  auto* generate = window.generateButton();
   for (auto _ : state) {
     generate->click();
     window.paintResult();
@@ -69,9 +36,8 @@ void BM_GenerateCommand(benchmark::State& state) {
 void BM_SetAndPaintResult(benchmark::State& state) {
   const Input input = MakeInput(state.range(0), static_cast<Shape>(state.range(1)));
   Window window;
-  window.box("RichEdit2")->setPlainText(input.sql);
-  window.box("RichEdit3")->setPlainText(input.parameters);
-  window.form.findChild<QPushButton*>("Button1")->click();
+  window.fill(input);
+  window.generateButton()->click();
   const QString result = window.box("RichEdit1")->toPlainText();
   window.box("RichEdit1")->clear();
   for (auto _ : state) {

@@ -2,17 +2,16 @@
 """Checks what the program ships besides its code: the compiled Windows resources (built here with
 the MinGW resource compiler), the desktop entry, and what `cmake --install` puts in place."""
 import os
-import re
 import struct
 import subprocess
 import tempfile
 import unittest
 
+from windows_resources import ResourceChecks
+
 SOURCE = os.environ["QUORVANE_SOURCE"]
 BUILD = os.environ["QUORVANE_BUILD"]
 RESOURCES = os.path.join(SOURCE, "resources")
-RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
-CHINESE_PRC = 2052
 
 
 def read_id(data, offset):
@@ -42,54 +41,31 @@ def parse_res(data):
     return entries
 
 
-class WindowsResourcesTest(unittest.TestCase):
+def compile_resources(is_64_bit):
+    """The resource script compiled as the build compiles it for a 64-bit or a 32-bit program."""
+    with tempfile.TemporaryDirectory() as folder:
+        compiled = os.path.join(folder, "quorvane.res")
+        subprocess.run(["x86_64-w64-mingw32-windres", "--preprocessor=cpp", "--input-format=rc",
+                        "--output-format=res", f"-DQUORVANE_64_BIT={int(is_64_bit)}",
+                        "quorvane.rc", compiled], cwd=RESOURCES, check=True)
+        with open(compiled, "rb") as f:
+            return parse_res(f.read())
+
+
+class Resources64BitTest(ResourceChecks, unittest.TestCase):
+    ARCHITECTURE = "amd64"
+
     @classmethod
     def setUpClass(cls):
-        with tempfile.TemporaryDirectory() as folder:
-            compiled = os.path.join(folder, "quorvane.res")
-            subprocess.run(["x86_64-w64-mingw32-windres", "--preprocessor=cpp", "--input-format=rc",
-                            "--output-format=res",
-                            "quorvane.rc", compiled], cwd=RESOURCES, check=True)
-            with open(compiled, "rb") as f:
-                cls.entries = parse_res(f.read())
+        cls.entries = compile_resources(is_64_bit=True)
 
-    def of_type(self, kind):
-        return [e for e in self.entries if e[0] == kind]
 
-    def test_one_icon_group_mainicon_with_one_32_by_32_16_colour_image(self):
-        [(_, name, language, group)] = self.of_type(RT_GROUP_ICON)
-        self.assertEqual((name, language), ("MAINICON", CHINESE_PRC))
-        reserved, kind, count = struct.unpack_from("<HHH", group, 0)
-        self.assertEqual((reserved, kind, count), (0, 1, 1))
-        width, height, colours, _, planes, bits, size, image_id = struct.unpack_from(
-            "<BBBBHHIH", group, 6)
-        self.assertEqual((width, height, colours, bits), (32, 32, 16, 4))
+class Resources32BitTest(ResourceChecks, unittest.TestCase):
+    ARCHITECTURE = "X86"
 
-        [(_, icon_id, icon_language, image)] = self.of_type(RT_ICON)
-        self.assertEqual((icon_id, icon_language, len(image)), (image_id, CHINESE_PRC, size))
-        header = struct.unpack_from("<IiiHH", image, 0)
-        self.assertEqual(header, (40, 32, 64, 1, 4))  # the height counts the transparency mask
-        mask = image[40 + 16 * 4 + 32 * 16:]
-        self.assertEqual(len(mask), 32 * 4)
-        self.assertIn(0xFF, mask)  # some of it is transparent...
-        self.assertNotEqual(set(mask), {0xFF})  # ...and some is not
-
-    def test_manifest_is_utf16_and_asks_for_common_controls_6_only(self):
-        [(_, name, _, manifest)] = self.of_type(RT_MANIFEST)
-        self.assertEqual(name, 1)
-        self.assertEqual(manifest[:2], b"\xff\xfe")
-        text = manifest.decode("utf-16")
-        dependencies = re.findall(r"<dependentAssembly>(.*?)</dependentAssembly>", text, re.S)
-        self.assertEqual(len(dependencies), 1)
-        for attribute in ('name="Microsoft.Windows.Common-Controls"', 'version="6.0.0.0"',
-                          'processorArchitecture="X86"'):
-            self.assertIn(attribute, dependencies[0])
-        self.assertNotIn("requestedExecutionLevel", text)
-        self.assertNotIn("dpiAware", text)
-
-    def test_no_version_information_and_nothing_else(self):
-        self.assertEqual(self.of_type(RT_VERSION), [])
-        self.assertEqual({e[0] for e in self.entries}, {RT_ICON, RT_GROUP_ICON, RT_MANIFEST})
+    @classmethod
+    def setUpClass(cls):
+        cls.entries = compile_resources(is_64_bit=False)
 
 
 class LinuxDesktopTest(unittest.TestCase):

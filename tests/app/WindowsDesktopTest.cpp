@@ -1,0 +1,128 @@
+// Starts the real quorvane.exe as a Windows user would and uses its windows through the Win32 API:
+// finds each by its process, reads its title and client area, and closes it as the Close button
+// does. The program's path is the first argument.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::wstring programPath;
+
+class Program {
+ public:
+  explicit Program(const std::wstring& arguments = L"") {
+    std::wstring commandLine = L"\"" + programPath + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &process_)) {
+      ADD_FAILURE() << "cannot start " << GetLastError();
+    }
+  }
+  ~Program() {
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.hProcess, 1);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The visible top-level window of this process, once it has shown one.
+  HWND WaitForWindow() const {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      Search search{process_.dwProcessId, nullptr};
+      EnumWindows(&Program::Visit, reinterpret_cast<LPARAM>(&search));
+      if (search.found != nullptr) return search.found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return nullptr;
+  }
+
+  // Closes `window` as its Close button does and returns the exit status.
+  DWORD Close(HWND window) const {
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (WaitForSingleObject(process_.hProcess, 20'000) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD status = STILL_ACTIVE;
+    GetExitCodeProcess(process_.hProcess, &status);
+    return status;
+  }
+
+ private:
+  struct Search {
+    DWORD processId;
+    HWND found;
+  };
+  static BOOL CALLBACK Visit(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<Search*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+  }
+
+  PROCESS_INFORMATION process_{};
+};
+
+std::wstring Title(HWND window) {
+  std::wstring title(GetWindowTextLengthW(window), L'\0');
+  GetWindowTextW(window, title.data(), static_cast<int>(title.size() + 1));
+  return title;
+}
+
+// What a user sees of a main window: its title, its client area, and a taskbar button, which
+// Windows gives a visible window that has no owner and is no tool window.
+void ExpectMainWindow(HWND window) {
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Title(window), L"Quorvane程序");
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right - client.left, 508);
+  EXPECT_EQ(client.bottom - client.top, 536);
+  EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
+  EXPECT_FALSE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+TEST(WindowsDesktop, WindowShowsWithItsTitleAndSizeAndClosingItEndsWithStatus0) {
+  const Program program;
+  const HWND window = program.WaitForWindow();
+  ExpectMainWindow(window);
+  EXPECT_EQ(program.Close(window), 0u);
+}
+
+TEST(WindowsDesktop, ArgumentsChangeNothing) {
+  const Program program(L"-geometry 200x100+0+0 -style fusion -reverse --unknown file.sql");
+  const HWND window = program.WaitForWindow();
+  ExpectMainWindow(window);
+  EXPECT_EQ(program.Close(window), 0u);
+}
+
+TEST(WindowsDesktop, TwoCopiesRunSideBySide) {
+  const Program first;
+  const Program second;
+  const std::vector<HWND> windows = {first.WaitForWindow(), second.WaitForWindow()};
+  for (const HWND window : windows) ExpectMainWindow(window);
+  EXPECT_NE(windows[0], windows[1]);
+  EXPECT_EQ(first.Close(windows[0]), 0u);
+  EXPECT_EQ(second.Close(windows[1]), 0u);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc != 2) {
+    fprintf(stderr, "usage: windows_desktop_test PATH-TO-QUORVANE.EXE\n");
+    return 2;
+  }
+  programPath = argv[1];
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Reads the built quorvane.exe back, as Windows will: its resources, its subsystem, and the DLLs it
+needs, which must all come with every 64-bit Windows 10 and 11 (Qt and the compiler's runtimes are
+linked in). The path of the executable is the first argument."""
+import sys
+import unittest
+
+import pefile
+
+from windows_resources import ResourceChecks
+
+# Part of Windows itself since Windows 7 at the latest.
+SYSTEM_DLLS = {
+    "advapi32.dll", "authz.dll", "comdlg32.dll", "d3d11.dll", "d3d9.dll", "dwmapi.dll",
+    "dwrite.dll", "dxgi.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
+    "netapi32.dll", "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
+    "user32.dll", "userenv.dll", "uxtheme.dll", "version.dll", "winmm.dll", "ws2_32.dll",
+    "wtsapi32.dll",
+}
+
+
+def resource_entries(executable):
+    """The resources as (type, name, language, bytes)."""
+    entries = []
+    for kind in executable.DIRECTORY_ENTRY_RESOURCE.entries:
+        for name in kind.directory.entries:
+            for language in name.directory.entries:
+                data = language.data.struct
+                entries.append((kind.id if kind.name is None else str(kind.name),
+                                name.id if name.name is None else str(name.name),
+                                language.id,
+                                executable.get_data(data.OffsetToData, data.Size)))
+    return entries
+
+
+class ExecutableTest(ResourceChecks, unittest.TestCase):
+    ARCHITECTURE = "amd64"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.executable = pefile.PE(PATH)
+        cls.entries = resource_entries(cls.executable)
+
+    def test_64_bit_program_without_a_console_window(self):
+        self.assertEqual(self.executable.FILE_HEADER.Machine,
+                         pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
+        self.assertEqual(self.executable.OPTIONAL_HEADER.Subsystem,
+                         pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
+
+    def test_needs_no_dll_beyond_those_of_windows_itself(self):
+        imported = {entry.dll.decode().lower()
+                    for entry in self.executable.DIRECTORY_ENTRY_IMPORT}
+        self.assertTrue(imported)
+        self.assertLessEqual(imported, SYSTEM_DLLS)
+
+
+if __name__ == "__main__":
+    PATH = sys.argv.pop(1)
+    unittest.main()
