@@ -48,7 +48,7 @@ windows:
 	@scripts/ensure-packages $(WINDOWS_PACKAGES)
 	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=OFF"
 	cd build-windows && cpack -G ZIP
-	@ls -l build-windows/app/quorvane.exe build-windows/quorvane-*-windows-*.zip
+	@ls -l build-windows/quorvane.exe build-windows/quorvane-*-windows-*.zip
 
 test-windows:
 	@scripts/ensure-packages $(WINDOWS_TEST_PACKAGES)
