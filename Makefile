@@ -55,7 +55,7 @@ test-windows:
 	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=ON"
 	scripts/wine-session build-windows/wine ctest --test-dir build-windows --output-on-failure
 
-# Builds Qt for Windows the first time (about an hour on two cores), then the program with it.
+# Builds Qt for Windows the first time (about 40 minutes on two cores), then the program with it.
 windows-build:
 	qt=$$(scripts/windows-qt) && cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
