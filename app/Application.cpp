@@ -13,7 +13,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 Application::~Application() = default;
 
-void Application::Initialize() { setWindowIcon(QIcon(QStringLiteral(":/quorvane.png"))); }
+void Application::Initialize() {
+  setWindowIcon(QIcon(QStringLiteral(":/quorvane.png")));
+  // The installed desktop entry, by which Wayland desktops give the window its name and icon.
+  setDesktopFileName(QStringLiteral("invalid.quorvane.Quorvane"));
+}
 
 void Application::Run() {
   if (!mainForm_) return;

@@ -3,6 +3,35 @@
 #include <QApplication>
 #include <QPointer>
 
+#if defined(Q_OS_WIN)
+
+#include <windows.h>
+
+namespace {
+
+// The program's main window, if it is showing: the active window, or else the one shown window.
+QWidget* MainWindow() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && window->windowType() == Qt::Window) return window;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Windows' own box: it sounds and looks as every other program's does, and owned by the main
+// window it disables that window and has no taskbar button of its own.
+void ShowMessageBox(const QString& text, const QString& caption, QMessageBox::Icon icon) {
+  QWidget* owner = MainWindow();
+  MessageBoxW(owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr,
+              reinterpret_cast<const wchar_t*>(text.utf16()),
+              reinterpret_cast<const wchar_t*>(caption.utf16()),
+              MB_OK | (icon == QMessageBox::Critical ? MB_ICONERROR : 0));
+}
+
+#else
+
 void ShowMessageBox(const QString& text, const QString& caption, QMessageBox::Icon icon) {
   QPointer<QWidget> owner = QApplication::activeWindow();
   QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
@@ -12,3 +41,5 @@ void ShowMessageBox(const QString& text, const QString& caption, QMessageBox::Ic
   // Not every window manager hands activation back to the owner, and with it the owner's focus.
   if (owner) owner->activateWindow();
 }
+
+#endif

@@ -67,7 +67,7 @@ class ApplicationTest : public QObject {
   void startUpFailureShowsOneBoxAndEndsWithStatus0_data();
   void startUpFailureShowsOneBoxAndEndsWithStatus0();
   void createFormSetsTheReferenceFirstAndOwnsTheWindow();
-  void initializeLoadsTheIcon();
+  void initializeLoadsTheIconAndNamesTheDesktopEntry();
   void outOfMemoryInGenerateIsReportedAndTheWindowGoesOn();
   void errorInAClickHandlerKeepsWhatTheCommandChanged();
 
@@ -80,16 +80,21 @@ class ApplicationTest : public QObject {
           [&] { QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton); });
     }
   };
-  static void expectErrorBox(const QList<ShownMessageBox>& shown, const QString& text);
+  // One error box owned by `owner`, which took no input while it showed and takes it again after.
+  static void expectErrorBox(const QList<ShownMessageBox>& shown, const QString& text,
+                             QWidget* owner);
 };
 
-void ApplicationTest::expectErrorBox(const QList<ShownMessageBox>& shown, const QString& text) {
+void ApplicationTest::expectErrorBox(const QList<ShownMessageBox>& shown, const QString& text,
+                                     QWidget* owner) {
   QCOMPARE(shown.size(), 1);
   QCOMPARE(shown[0].caption, QApplication::applicationDisplayName());
   QCOMPARE(shown[0].text, text);
   QCOMPARE(shown[0].icon, QMessageBox::Critical);
-  QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-  QCOMPARE(shown[0].modality, Qt::ApplicationModal);
+  QCOMPARE(shown[0].buttons, QStringList{"OK"});
+  QCOMPARE(shown[0].owner, owner);
+  QCOMPARE(shown[0].ownerTookNoInput, owner != nullptr);
+  if (owner) QVERIFY(TakesInput(owner));
 }
 
 void ApplicationTest::errorBoxText_data() {
@@ -141,7 +146,7 @@ void ApplicationTest::startUpFailureShowsOneBoxAndEndsWithStatus0() {
 
   QCOMPARE(status, 0);
   QCOMPARE(TestForm::reference, nullptr);
-  expectErrorBox(shown, text);
+  expectErrorBox(shown, text, nullptr);
 }
 
 void ApplicationTest::createFormSetsTheReferenceFirstAndOwnsTheWindow() {
@@ -151,9 +156,10 @@ void ApplicationTest::createFormSetsTheReferenceFirstAndOwnsTheWindow() {
   QVERIFY(!TestForm::reference->isVisible());  // Run shows it
 }
 
-void ApplicationTest::initializeLoadsTheIcon() {
+void ApplicationTest::initializeLoadsTheIconAndNamesTheDesktopEntry() {
   static_cast<Application*>(qApp)->Initialize();
   QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+  QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("invalid.quorvane.Quorvane"));
 }
 
 void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
@@ -176,7 +182,7 @@ void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
     shown = window.click("Button1");
   }
 
-  expectErrorBox(shown, "Out of memory.");
+  expectErrorBox(shown, "Out of memory.", &window.form);
   QCOMPARE(shown[0].pointer, Qt::ArrowCursor);  // not the busy one, which the big text called for
   QCOMPARE(window.box("RichEdit1")->toPlainText(), QStringLiteral("earlier"));
   QTRY_VERIFY(window.form.isActiveWindow());
@@ -202,7 +208,7 @@ void ApplicationTest::errorInAClickHandlerKeepsWhatTheCommandChanged() {
   const auto shown = window.click("Button2");
   disconnect(failure);
 
-  expectErrorBox(shown, "清空之后出错.");
+  expectErrorBox(shown, "清空之后出错.", &window.form);
   QVERIFY(window.box("RichEdit2")->toPlainText().isEmpty());
   QTRY_VERIFY(window.form.isActiveWindow());
   window.box("RichEdit2")->setPlainText("?");

@@ -1,6 +1,6 @@
 // Starts the real quorvane.exe as a Windows user would and uses its windows through the Win32 API:
-// finds each by its process, reads its title and client area, and closes it as the Close button
-// does. The program's path is the first argument.
+// finds each by its process, reads its title and client area, presses keys, reads the message
+// boxes it shows, and closes it as the Close button does. The program's path is the first argument.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -78,6 +78,44 @@ std::wstring Title(HWND window) {
   return title;
 }
 
+// A key pressed and released while `window` has the keyboard.
+void PressKey(HWND window, WPARAM key) {
+  const LPARAM scanCode = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC) << 16;
+  PostMessageW(window, WM_KEYDOWN, key, scanCode | 1);
+  PostMessageW(window, WM_KEYUP, key, scanCode | 1 | (1 << 30) | (LPARAM{1} << 31));
+}
+
+// The system's message box that `owner` shows, once it shows: a dialog of the standard class.
+HWND WaitForMessageBox(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{owner, nullptr};
+  const auto visit = [](HWND window, LPARAM context) -> BOOL {
+    auto* search = reinterpret_cast<Search*>(context);
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window) ||
+        std::wstring(name) != L"#32770") {
+      return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+  };
+  for (int attempt = 0; attempt < 400 && search.found == nullptr; ++attempt) {
+    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return search.found;
+}
+
+bool WaitUntilGone(HWND window) {
+  for (int attempt = 0; attempt < 400 && IsWindow(window); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return !IsWindow(window);
+}
+
 // What a user sees of a main window: its title, its client area, and a taskbar button, which
 // Windows gives a visible window that has no owner and is no tool window.
 void ExpectMainWindow(HWND window) {
@@ -113,6 +151,24 @@ TEST(WindowsDesktop, TwoCopiesRunSideBySide) {
   EXPECT_NE(windows[0], windows[1]);
   EXPECT_EQ(first.Close(windows[0]), 0u);
   EXPECT_EQ(second.Close(windows[1]), 0u);
+}
+
+TEST(WindowsDesktop, EnterOnGenerateWithEmptyBoxesShowsTheSystemBoxAndEnterDismissesIt) {
+  const Program program;
+  const HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+
+  PressKey(window, VK_RETURN);  // the focus starts on 生成SQL
+  const HWND box = WaitForMessageBox(window);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Title(box), L"提示");
+  EXPECT_EQ(Title(GetDlgItem(box, 0xFFFF)), L"sql语句为空");  // the text's control
+  EXPECT_FALSE(IsWindowEnabled(window));
+
+  PressKey(box, VK_RETURN);
+  EXPECT_TRUE(WaitUntilGone(box));
+  EXPECT_TRUE(IsWindowEnabled(window));
+  EXPECT_EQ(program.Close(window), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks what the program ships besides its code: the compiled Windows resources (built here with
 the MinGW resource compiler), the desktop entry, and what `cmake --install` puts in place."""
+import glob
 import os
+import re
 import struct
 import subprocess
 import tempfile
@@ -11,6 +13,7 @@ from windows_resources import ResourceChecks
 
 SOURCE = os.environ["QUORVANE_SOURCE"]
 BUILD = os.environ["QUORVANE_BUILD"]
+VERSION = os.environ["QUORVANE_VERSION"]
 RESOURCES = os.path.join(SOURCE, "resources")
 
 
@@ -68,18 +71,55 @@ class Resources32BitTest(ResourceChecks, unittest.TestCase):
         cls.entries = compile_resources(is_64_bit=False)
 
 
+APP_ID = "invalid.quorvane.Quorvane"
+METAINFO = f"share/metainfo/{APP_ID}.metainfo.xml"
+INSTALLED = ("bin/quorvane", f"share/applications/{APP_ID}.desktop",
+             "share/icons/hicolor/32x32/apps/quorvane.png", METAINFO)
+
+
+def appstream_validate(*arguments):
+    """Runs an appstreamcli validation and returns its report, failing on any error or warning."""
+    result = subprocess.run(["appstreamcli", *arguments, "--no-net"], text=True,
+                            capture_output=True)
+    report = result.stdout + result.stderr
+    if result.returncode != 0 or re.search(r"(?m)^[EW]: ", report):
+        raise AssertionError(report)
+    return report
+
+
 class LinuxDesktopTest(unittest.TestCase):
     def test_desktop_entry_is_valid(self):
-        subprocess.run(["desktop-file-validate", os.path.join(RESOURCES, "quorvane.desktop")],
+        subprocess.run(["desktop-file-validate", os.path.join(RESOURCES, f"{APP_ID}.desktop")],
                        check=True)
 
-    def test_install_puts_program_entry_and_icon_in_place(self):
-        with tempfile.TemporaryDirectory() as prefix:
+    def test_metainfo_is_valid_and_names_this_release(self):
+        metainfo = os.path.join(BUILD, "app", f"{APP_ID}.metainfo.xml")
+        appstream_validate("validate", metainfo)
+        with open(metainfo, encoding="utf-8") as f:
+            self.assertRegex(f.read(), rf'<release version="{re.escape(VERSION)}" '
+                                       r'date="\d{4}-\d{2}-\d{2}"/>')
+
+    def test_install_puts_program_entry_icon_and_metainfo_where_desktops_find_them(self):
+        with tempfile.TemporaryDirectory() as root:
+            prefix = os.path.join(root, "usr")
             subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
                            stdout=subprocess.DEVNULL)
-            for path in ("bin/quorvane", "share/applications/quorvane.desktop",
-                         "share/icons/hicolor/32x32/apps/quorvane.png"):
+            for path in INSTALLED:
                 self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
+            # Reads the tree as a software centre does: the metainfo, and the entry it launches.
+            report = appstream_validate("validate-tree", root)
+            self.assertIn(APP_ID, report)
+
+    def test_debian_package_carries_what_install_puts_in_place(self):
+        with tempfile.TemporaryDirectory() as output:
+            subprocess.run(["cpack", "-G", "DEB", "--config",
+                            os.path.join(BUILD, "CPackConfig.cmake"), "-B", output],
+                           check=True, stdout=subprocess.DEVNULL)
+            [package] = glob.glob(os.path.join(output, "*.deb"))
+            listing = subprocess.run(["dpkg-deb", "--contents", package], check=True, text=True,
+                                     capture_output=True).stdout
+        for path in INSTALLED:
+            self.assertIn(f"./usr/{path}", listing)
 
 
 if __name__ == "__main__":

@@ -342,8 +342,10 @@ void Unit1Test::generate() {
   QCOMPARE(shown[0].caption, QStringLiteral("提示"));
   QCOMPARE(shown[0].text, message);
   QCOMPARE(shown[0].icon, QMessageBox::NoIcon);
-  QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-  QCOMPARE(shown[0].modality, Qt::ApplicationModal);
+  QCOMPARE(shown[0].buttons, QStringList{"OK"});
+  QCOMPARE(shown[0].owner, form.get());
+  QVERIFY(shown[0].ownerTookNoInput);
+  QVERIFY(TakesInput(form.get()));
   QTRY_VERIFY(form->isActiveWindow());
   QCOMPARE(QApplication::focusWidget(), control<QWidget>("Button1"));
 }
