@@ -2,11 +2,16 @@
 # For Windows, `make windows` and `make test-windows` cross-build and test the same sources.
 
 BUILD_DIR ?= build
+# Every time stamp in what is built: the caller's, or else the last commit's, so a build repeats.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
 BUILD_TYPE ?= RelWithDebInfo
 
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xlib \
-	binutils-mingw-w64-x86-64 desktop-file-utils clang libclang-rt-14-dev
+	binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
 # Debian's host Qt (its moc, rcc and uic) and apt's source download build the Windows Qt.
 WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev dpkg-dev \
@@ -47,8 +52,9 @@ build:
 windows:
 	@scripts/ensure-packages $(WINDOWS_PACKAGES)
 	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=OFF"
-	cd build-windows && cpack -G ZIP
+	cmake --build build-windows --target download
 	@ls -l build-windows/quorvane.exe build-windows/quorvane-*-windows-*.zip
+	@cat build-windows/SHA256SUMS
 
 test-windows:
 	@scripts/ensure-packages $(WINDOWS_TEST_PACKAGES)

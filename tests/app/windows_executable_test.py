@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Reads the built quorvane.exe back, as Windows will: its resources, its subsystem, and the DLLs it
-needs, which must all come with every 64-bit Windows 10 and 11 (Qt and the compiler's runtimes are
-linked in). The path of the executable is the first argument."""
+"""Reads the built quorvane.exe back, as Windows will: its resources, its subsystem, its exploit
+mitigations, and the DLLs it needs, which must all come with every 64-bit Windows 10 and 11 (Qt and
+the compiler's runtimes are linked in). The path of the executable is the first argument."""
 import sys
 import unittest
 
@@ -48,6 +48,15 @@ class ExecutableTest(ResourceChecks, unittest.TestCase):
                          pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
         self.assertEqual(self.executable.OPTIONAL_HEADER.Subsystem,
                          pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
+
+    def test_loads_at_a_random_address_and_runs_no_data(self):
+        flags = self.executable.OPTIONAL_HEADER.DllCharacteristics
+        for name in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"):
+            flag = pefile.DLL_CHARACTERISTICS[f"IMAGE_DLLCHARACTERISTICS_{name}"]
+            self.assertTrue(flags & flag, name)
+        # Without its relocations, Windows cannot move the program however the flags read.
+        self.assertTrue(self.executable.OPTIONAL_HEADER.DATA_DIRECTORY[
+            pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]].Size)
 
     def test_needs_no_dll_beyond_those_of_windows_itself(self):
         imported = {entry.dll.decode().lower()
