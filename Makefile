@@ -2,7 +2,7 @@
 # For Windows, `make windows` and `make test-windows` cross-build and test the same sources.
 
 BUILD_DIR ?= build
-# Every time stamp in what is built: the caller's, or else the last commit's, so a build repeats.
+# The time the Windows download's .zip gives its entry: the caller's, or else the last commit's.
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
