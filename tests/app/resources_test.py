@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks what the program ships besides its code: the compiled Windows resources (built here with
-the MinGW resource compiler), the desktop entry, and what `cmake --install` puts in place."""
+the MinGW resource compiler), the desktop entry and AppStream metainfo, and what `cmake --install`
+and the Debian package put in place."""
 import glob
 import os
 import re
@@ -15,6 +16,9 @@ SOURCE = os.environ["QUORVANE_SOURCE"]
 BUILD = os.environ["QUORVANE_BUILD"]
 VERSION = os.environ["QUORVANE_VERSION"]
 RESOURCES = os.path.join(SOURCE, "resources")
+APP_ID = "invalid.quorvane.Quorvane"
+INSTALLED = ("bin/quorvane", f"share/applications/{APP_ID}.desktop",
+             "share/icons/hicolor/32x32/apps/quorvane.png", f"share/metainfo/{APP_ID}.metainfo.xml")
 
 
 def read_id(data, offset):
@@ -69,12 +73,6 @@ class Resources32BitTest(ResourceChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.entries = compile_resources(is_64_bit=False)
-
-
-APP_ID = "invalid.quorvane.Quorvane"
-METAINFO = f"share/metainfo/{APP_ID}.metainfo.xml"
-INSTALLED = ("bin/quorvane", f"share/applications/{APP_ID}.desktop",
-             "share/icons/hicolor/32x32/apps/quorvane.png", METAINFO)
 
 
 def appstream_validate(*arguments):

@@ -71,7 +71,7 @@ std::optional<ShownMessageBox> AnswerBox() {
   shown.caption = WindowText(box);
   shown.text = WindowText(GetDlgItem(box, 0xFFFF));  // the text's control in every version
   shown.owner = owner ? QWidget::find(reinterpret_cast<WId>(owner)) : nullptr;
-  shown.ownerTookNoInput = owner != nullptr && !IsWindowEnabled(owner);
+  shown.ownerTookNoInput = shown.owner != nullptr && !TakesInput(shown.owner);
   shown.pointer = ApplicationPointer();
   EnumChildWindows(box, ReadControl, reinterpret_cast<LPARAM>(&shown));
   SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
