@@ -1,8 +1,10 @@
 # The two set-up commands: `make run` and `make test`. Each installs what is missing, then builds.
-# For Windows, `make windows` and `make test-windows` cross-build and test the same sources.
+# For Windows, `make windows` and `make test-windows` cross-build and test the same sources;
+# `make deb` makes the Debian package.
 
 BUILD_DIR ?= build
-# The time the Windows download's .zip gives its entry: the caller's, or else the last commit's.
+# The time the downloads carry (the Windows .zip's entry, the Debian package's files): the
+# caller's, or else the last commit's.
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
@@ -11,14 +13,16 @@ BUILD_TYPE ?= RelWithDebInfo
 
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xlib \
-	binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev
+	binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev \
+	lintian man-db
+DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
 # Debian's host Qt (its moc, rcc and uic) and apt's source download build the Windows Qt.
 WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev dpkg-dev \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest wine wine64 xvfb python3 python3-pefile
 
-.PHONY: run test bench build windows test-windows windows-build clean
+.PHONY: run test deb bench build windows test-windows windows-build clean
 
 run:
 	@scripts/ensure-packages $(RUN_PACKAGES)
@@ -35,6 +39,13 @@ test:
 	@$(MAKE) --no-print-directory build BUILD_DIR=build-sanitize \
 		CMAKE_FLAGS="-DBUILD_TESTING=ON -DQUORVANE_SANITIZE=ON"
 	ctest --test-dir build-sanitize --output-on-failure
+
+deb:
+	@scripts/ensure-packages $(DEB_PACKAGES)
+	@$(MAKE) --no-print-directory build BUILD_DIR=build-deb BUILD_TYPE=Release \
+		CMAKE_FLAGS="-DBUILD_TESTING=OFF"
+	cd build-deb && cpack
+	@sha256sum build-deb/quorvane_*.deb
 
 bench:
 	@scripts/ensure-packages $(BENCH_PACKAGES)

@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Checks what the program ships besides its code: the compiled Windows resources (built here with
 the MinGW resource compiler), the desktop entry and AppStream metainfo, and what `cmake --install`
-and the Debian package put in place."""
-import glob
+puts in place."""
 import os
 import re
 import struct
@@ -107,17 +106,6 @@ class LinuxDesktopTest(unittest.TestCase):
             # Reads the tree as a software centre does: the metainfo, and the entry it launches.
             report = appstream_validate("validate-tree", root)
             self.assertIn(APP_ID, report)
-
-    def test_debian_package_carries_what_install_puts_in_place(self):
-        with tempfile.TemporaryDirectory() as output:
-            subprocess.run(["cpack", "-G", "DEB", "--config",
-                            os.path.join(BUILD, "CPackConfig.cmake"), "-B", output],
-                           check=True, stdout=subprocess.DEVNULL)
-            [package] = glob.glob(os.path.join(output, "*.deb"))
-            listing = subprocess.run(["dpkg-deb", "--contents", package], check=True, text=True,
-                                     capture_output=True).stdout
-        for path in INSTALLED:
-            self.assertIn(f"./usr/{path}", listing)
 
 
 if __name__ == "__main__":
