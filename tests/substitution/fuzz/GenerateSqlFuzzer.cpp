@@ -1,4 +1,4 @@
-// Checks what must hold for any input, without restating how the substitution works: the two
+// Checks what must hold for any input, without restating how the substitution works: the three
 // overloads agree; a refusal has no text and is the right one; a generated statement consists of
 // the trimmed statement's pieces between placeholders with one well-formed literal in each gap,
 // and unquoting those literals gives back the values exactly as the comma-separated text holds
@@ -112,12 +112,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ExactCopy sql(rest.substr(0, split));
   const ExactCopy parameters(rest.substr(split));
 
+  const ExactCopy16 sql16(sql.view());
+  const ExactCopy16 parameters16(parameters.view());
+
   const auto bytes = GenerateSql(sql.view(), parameters.view());
-  const auto units =
-      GenerateSql(ExactCopy16(sql.view()).view(), ExactCopy16(parameters.view()).view());
+  const auto units = GenerateSql(sql16.view(), parameters16.view());
   Require(units.outcome == bytes.outcome);
   Require(std::equal(units.text.begin(), units.text.end(), bytes.text.begin(), bytes.text.end(),
                      [](char16_t u, char b) { return u == static_cast<unsigned char>(b); }));
+
+  // Into storage of exactly the size it asks for, which no string's spare capacity pads, so that
+  // writing past it is caught.
+  std::unique_ptr<char16_t[]> storage;
+  std::size_t room = 0;
+  int allocations = 0;
+  const auto written = GenerateSql(sql16.view(), parameters16.view(), [&](std::size_t size) {
+    ++allocations;
+    storage = std::make_unique<char16_t[]>(size);
+    room = size;
+    return storage.get();
+  });
+  Require(written.outcome == units.outcome);
+  Require(allocations == (written.outcome == SubstitutionOutcome::Generated ? 1 : 0));
+  Require(written.size <= room);
+  Require(std::u16string_view(storage.get(), written.size) == units.text);
 
   const std::string_view statement = Trim(sql.view());
   const std::string_view values = Trim(parameters.view());
