@@ -1,12 +1,14 @@
 // Starts the real quorvane.exe as a Windows user would and uses its windows through the Win32 API:
-// finds each by its process, reads its title and client area, presses keys, reads the message
-// boxes it shows, and closes it as the Close button does. The program's path is the first argument.
+// finds each by its process, reads its title and client area, clicks, types and presses keys,
+// reads the message boxes it shows and the text it copies, and closes it as the Close button does.
+// The program's path is the first argument.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -109,6 +111,52 @@ HWND WaitForMessageBox(HWND owner) {
   return search.found;
 }
 
+// Text typed as a keyboard would, one character at a time: Qt takes each WM_CHAR as input.
+void Type(HWND window, std::wstring_view text) {
+  for (const wchar_t unit : text) PostMessageW(window, WM_CHAR, unit, 1);
+}
+
+// A click of the left button at a point of the window's client area.
+void Click(HWND window, POINT at) {
+  const LPARAM position = MAKELPARAM(at.x, at.y);
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, position);
+  PostMessageW(window, WM_LBUTTONUP, 0, position);
+}
+
+// Ctrl and a letter key through the system's input, as a real keyboard sends them: Qt reads whether
+// Ctrl is down from there, so posted messages would not do.
+void PressCtrlWith(WORD letter) {
+  INPUT keys[4] = {};
+  const WORD order[4] = {VK_CONTROL, letter, letter, VK_CONTROL};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = order[i];
+    keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+  }
+  SendInput(4, keys, sizeof(INPUT));
+}
+
+// The clipboard's text, or nothing.
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (const HANDLE data = GetClipboardData(CF_UNICODETEXT); data != nullptr) {
+    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data)); units != nullptr) {
+      text = units;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyTheClipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
 bool WaitUntilGone(HWND window) {
   for (int attempt = 0; attempt < 400 && IsWindow(window); ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -168,6 +216,39 @@ TEST(WindowsDesktop, EnterOnGenerateWithEmptyBoxesShowsTheSystemBoxAndEnterDismi
   PressKey(box, VK_RETURN);
   EXPECT_TRUE(WaitUntilGone(box));
   EXPECT_TRUE(IsWindowEnabled(window));
+  EXPECT_EQ(program.Close(window), 0u);
+}
+
+// Points inside the three boxes and on 生成SQL, in client coordinates: the page control stands at
+// (8, 8) and its tab takes less than 30 pixels; each box starts 64 pixels into the page.
+constexpr POINT kSqlBox{280, 110};
+constexpr POINT kValuesBox{280, 230};
+constexpr POINT kResultBox{280, 360};
+constexpr POINT kGenerate{357, 516};
+
+TEST(WindowsDesktop, TypedStatementAndValuesGenerateTheStatementWhichCopiesToTheClipboard) {
+  const Program program;
+  const HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  EmptyTheClipboard();
+
+  Click(window, kSqlBox);
+  Type(window, L"名称 = ? and a = ?");
+  Click(window, kValuesBox);
+  Type(window, L" O'Brien , 1 ");
+  Click(window, kGenerate);
+  Click(window, kResultBox);
+
+  const std::wstring expected = L"名称 = 'O''Brien' and a = '1'";
+  std::wstring copied;
+  for (int attempt = 0; attempt < 100 && copied != expected; ++attempt) {
+    SetForegroundWindow(window);
+    PressCtrlWith('A');
+    PressCtrlWith('C');
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    copied = ClipboardText();
+  }
+  EXPECT_EQ(copied, expected);
   EXPECT_EQ(program.Close(window), 0u);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads the built quorvane.exe back, as Windows will: its resources, its subsystem, its exploit
-mitigations, and the DLLs it needs, which must all come with every 64-bit Windows 10 and 11 (Qt and
-the compiler's runtimes are linked in). The path of the executable is the first argument."""
+mitigations, its load configuration and checksum, and the DLLs it needs, which must all come with
+every 64-bit Windows 10 and 11 (Qt and the compiler's runtimes are linked in). The path of the
+executable is the first argument."""
 import sys
 import unittest
 
@@ -19,6 +20,15 @@ SYSTEM_DLLS = {
     "api-ms-win-core-synch-l1-2-0.dll", "api-ms-win-core-winrt-l1-1-0.dll",
     "api-ms-win-core-winrt-string-l1-1-0.dll", "shcore.dll",
 }
+# Windows 10's KnownDLLs: always loaded from System32, whatever the search order.
+KNOWN_DLLS = {
+    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "difxapi.dll",
+    "gdi32.dll", "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll",
+    "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll",
+    "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll",
+    "user32.dll", "wldap32.dll", "ws2_32.dll",
+}
+LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 
 
 def resource_entries(executable):
@@ -63,6 +73,27 @@ class ExecutableTest(ResourceChecks, unittest.TestCase):
                     for entry in self.executable.DIRECTORY_ENTRY_IMPORT}
         self.assertTrue(imported)
         self.assertLessEqual(imported, SYSTEM_DLLS)
+        # Windows would search for these by name: a new one in the log is a new one to think of.
+        searched = sorted(name for name in imported - KNOWN_DLLS if not name.startswith("api-ms-"))
+        print(f"\nImported DLLs that are not KnownDLLs: {', '.join(searched)}", file=sys.stderr)
+
+    def test_load_configuration_has_imports_resolved_from_system32_and_nothing_else(self):
+        directory = self.executable.OPTIONAL_HEADER.DATA_DIRECTORY[
+            pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG"]]
+        self.assertTrue(directory.VirtualAddress)
+        config = self.executable.DIRECTORY_ENTRY_LOAD_CONFIG.struct
+        print(f"\n{config}", file=sys.stderr)
+        self.assertEqual(config.Size, directory.Size)
+        # pefile still calls DependentLoadFlags by its old name.
+        self.assertEqual(config.get_field_relative_offset("Reserved1"), 0x4E)
+        fields_set = {names[0]: getattr(config, names[0])
+                      for names in config.__keys__ if getattr(config, names[0])}
+        self.assertEqual(fields_set,
+                         {"Size": directory.Size, "Reserved1": LOAD_LIBRARY_SEARCH_SYSTEM32})
+
+    def test_checksum_is_that_of_the_file(self):
+        self.assertEqual(self.executable.OPTIONAL_HEADER.CheckSum,
+                         self.executable.generate_checksum())
 
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
 """What the Windows resources must hold, checked the same way whether they come from the resource
 script compiled on its own or are read back from the built executable."""
-import re
 import struct
 import xml.etree.ElementTree as ElementTree
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 CHINESE_PRC = 2052
 ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
+NAMESPACES = {"v3": "urn:schemas-microsoft-com:asm.v3",
+              "compatibility": "urn:schemas-microsoft-com:compatibility.v1"}
+WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 
 
 class ResourceChecks:
@@ -34,13 +36,17 @@ class ResourceChecks:
         self.assertIn(0xFF, mask)  # some of it is transparent...
         self.assertNotEqual(set(mask), {0xFF})  # ...and some is not
 
-    def test_manifest_is_utf16_and_asks_for_common_controls_6_of_its_own_architecture(self):
+    def manifest(self):
+        """The manifest's text, checked to be UTF-16 as its declaration says, and its root."""
         [(_, name, _, manifest)] = self.of_type(RT_MANIFEST)
         self.assertEqual(name, 1)
         self.assertEqual(manifest[:2], b"\xff\xfe")
         text = manifest.decode("utf-16")
         self.assertIn("encoding='UTF-16'", text.splitlines()[0])
-        assembly = ElementTree.fromstring(text.split("?>", 1)[1])
+        return text, ElementTree.fromstring(text.split("?>", 1)[1])
+
+    def test_manifest_asks_for_common_controls_6_of_its_own_architecture(self):
+        _, assembly = self.manifest()
         identity = assembly.find(ASSEMBLY + "assemblyIdentity")
         self.assertEqual(identity.get("processorArchitecture"), self.ARCHITECTURE)
         [dependency] = assembly.iter(ASSEMBLY + "dependentAssembly")
@@ -48,7 +54,17 @@ class ResourceChecks:
         self.assertEqual(
             (controls.get("name"), controls.get("version"), controls.get("processorArchitecture")),
             ("Microsoft.Windows.Common-Controls", "6.0.0.0", self.ARCHITECTURE))
-        self.assertIsNone(re.search("requestedExecutionLevel|dpiAware", text, re.I))
+
+    def test_manifest_runs_as_its_user_on_windows_10_and_11_and_leaves_dpi_to_qt(self):
+        text, assembly = self.manifest()
+        # Windows reads these elements only where they nest exactly so.
+        level = assembly.find("v3:trustInfo/v3:security/v3:requestedPrivileges/"
+                              "v3:requestedExecutionLevel", NAMESPACES)
+        self.assertEqual((level.get("level"), level.get("uiAccess")), ("asInvoker", "false"))
+        systems = assembly.findall("compatibility:compatibility/compatibility:application/"
+                                   "compatibility:supportedOS", NAMESPACES)
+        self.assertEqual([system.get("Id") for system in systems], [WINDOWS_10_AND_11])
+        self.assertNotIn("dpiaware", text.lower())
 
     def test_no_version_information_and_nothing_else(self):
         self.assertEqual(self.of_type(RT_VERSION), [])
