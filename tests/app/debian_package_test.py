@@ -18,8 +18,9 @@ APP_ID = "invalid.quorvane.Quorvane"
 MESSAGES = ("sql语句为空", "参数为空", "sql语句和参数不匹配。")
 
 
-def run(*command, **options):
-    return subprocess.run(command, check=True, text=True, capture_output=True, **options).stdout
+def run(*command):
+    """The command's output; it must succeed."""
+    return subprocess.run(command, check=True, text=True, capture_output=True).stdout
 
 
 def make_deb(tree):
