@@ -126,6 +126,31 @@ TEST(GenerateSqlEncodings, LoneSurrogatesAreOrdinaryUtf16Text) {
   EXPECT_EQ(generated.text, u"\xdfff'\xdc00x'\xd800"sv);
 }
 
+TEST(GenerateSqlEncodings, Utf16UnitsWithAByteLikeASpecialCharacterAreOrdinaryText) {
+  // The window hands over UTF-16: a unit is special only as a whole, whatever its bytes look like.
+  const struct {
+    const char* name;
+    std::u16string_view sql;
+    std::u16string_view parameters;
+    std::u16string_view text;
+  } cases[] = {
+      {"placeholder count", u"select '丿' from t where a = ? and b = '\u3f3f'"sv, u"1"sv,
+       u"select '丿' from t where a = '1' and b = '\u3f3f'"sv},  // U+4E3F, U+3F3F
+      {"value split", u"where a = ?"sv, u"\u2c2c\u3f2c丿\u4e2c"sv,
+       u"where a = '\u2c2c\u3f2c丿\u4e2c'"sv},
+      {"quote", u"where a = ?"sv, u"x\u2c27y\u2727z\u4e27"sv,
+       u"where a = 'x\u2c27y\u2727z\u4e27'"sv},
+      {"blanks", u"\u0a20 where a = ? \u0d0a"sv, u"\u0d0a\u2000v\u0a20\u4e20"sv,
+       u"\u0a20 where a = '\u0d0a\u2000v\u0a20\u4e20' \u0d0a"sv},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = GenerateSql(c.sql, c.parameters);
+    EXPECT_EQ(result.outcome, kGenerated);
+    EXPECT_EQ(result.text, c.text);
+  }
+}
+
 TEST(GenerateSqlEncodings, CodePage936AndInvalidUtf8BytesAreOrdinaryText) {
   // "名称 = ?" and "苹果" in code page 936; its trail bytes are never blanks, "?" or ",".
   const auto gbk = GenerateSql("\xc3\xfb\xb3\xc6 = ?", "\xc6\xbb\xb9\xfb");

@@ -1,8 +1,8 @@
 // Checks what must hold for any input, without restating how the substitution works: the three
-// overloads agree; a refusal has no text and is the right one; a generated statement consists of
-// the trimmed statement's pieces between placeholders with one well-formed literal in each gap,
-// and unquoting those literals gives back the values exactly as the comma-separated text holds
-// them.
+// overloads agree, on bytes and on UTF-16 units whose bytes look like the special characters; a
+// refusal has no text and is the right one; a generated statement consists of the trimmed
+// statement's pieces between placeholders with one well-formed literal in each gap, and unquoting
+// those literals gives back the values exactly as the comma-separated text holds them.
 #include "GenerateSql.h"
 
 #include <algorithm>
@@ -41,11 +41,22 @@ struct ExactCopy {
   std::size_t size;
 };
 
+// The UTF-16 unit that stands for byte `c`: ASCII as itself, every other byte as an ordinary unit
+// one of whose bytes is a placeholder, a separator, an apostrophe or a blank (U+4E3F 丿, U+3F2C,
+// U+2C27, U+0A20, U+0D0A, lone surrogates...), which only a unit-wide scan tells from the real one.
+char16_t Unit(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x80) return byte;
+  constexpr unsigned char kHigh[16] = {0x4E, 0x3F, 0x2C, 0x27, 0x20, 0x0A, 0x0D, 0x01,
+                                       0x1F, 0x59, 0x6D, 0x8B, 0x9F, 0xD8, 0xDC, 0xFF};
+  constexpr unsigned char kLow[8] = {'?', ',', '\'', ' ', '\n', '\r', 0x00, 0x2D};
+  return static_cast<char16_t>(kHigh[(byte >> 3) & 0xF] << 8 | kLow[byte & 7]);
+}
+
 struct ExactCopy16 {
   explicit ExactCopy16(std::string_view text)
       : units(std::make_unique<char16_t[]>(text.size())), size(text.size()) {
-    std::transform(text.begin(), text.end(), units.get(),
-                   [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+    std::transform(text.begin(), text.end(), units.get(), Unit);
   }
   std::u16string_view view() const { return {units.get(), size}; }
   std::unique_ptr<char16_t[]> units;
@@ -119,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto units = GenerateSql(sql16.view(), parameters16.view());
   Require(units.outcome == bytes.outcome);
   Require(std::equal(units.text.begin(), units.text.end(), bytes.text.begin(), bytes.text.end(),
-                     [](char16_t u, char b) { return u == static_cast<unsigned char>(b); }));
+                     [](char16_t u, char b) { return u == Unit(b); }));
 
   // Into storage of exactly the size it asks for, which no string's spare capacity pads, so that
   // writing past it is caught.
