@@ -4,11 +4,6 @@
 
 #include <QIcon>
 
-QString ErrorBoxText(const QString& message) {
-  if (!message.isEmpty() && message.back() > u'.') return message + u'.';
-  return message;
-}
-
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 Application::~Application() = default;
@@ -25,16 +20,13 @@ void Application::Run() {
   exec();
 }
 
-void Application::ShowException(const Exception& error) {
-  ShowMessageBox(ErrorBoxText(QString::fromUtf8(error.what())), applicationDisplayName(),
-                 QMessageBox::Critical);
-}
+void Application::ShowException(const Exception& error) { ShowErrorBox(error); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    ShowException(CurrentException("An unexpected error occurred"));
+    ShowException(CurrentException());
   }
   return false;
 }

@@ -9,10 +9,6 @@
 #include <memory>
 #include <new>
 
-// The error box's text: the message, with "." appended unless it is empty or already ends with a
-// character that sorts at or before ".".
-QString ErrorBoxText(const QString& message);
-
 // Starts the program and reports what goes wrong while it runs.
 class Application : public QApplication {
  public:

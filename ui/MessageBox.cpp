@@ -43,3 +43,13 @@ void ShowMessageBox(const QString& text, const QString& caption, QMessageBox::Ic
 }
 
 #endif
+
+QString ErrorBoxText(const QString& message) {
+  if (!message.isEmpty() && message.back() > u'.') return message + u'.';
+  return message;
+}
+
+void ShowErrorBox(const Exception& error) {
+  ShowMessageBox(ErrorBoxText(QString::fromUtf8(error.what())),
+                 QGuiApplication::applicationDisplayName(), QMessageBox::Critical);
+}

@@ -4,19 +4,18 @@
 #include "MessageBox.h"
 #include "ui_Unit1.h"
 
-#include <QClipboard>
-#include <QDropEvent>
 #include <QFont>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QStringView>
 #include <QTabBar>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextDocument>
 
-#include <optional>
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -62,77 +61,93 @@ void HideSelectionWhenUnfocused(QPlainTextEdit* box) {
 }
 
 // Qt's word wrap takes time quadratic in the length of a run it cannot break: a megabyte without a
-// space would take minutes to show. A box showing so long a run breaks its lines anywhere instead,
-// which shows the same text in linear time.
-QTextOption::WrapMode WrapModeFor(QStringView text) {
-  constexpr qsizetype kLongestRunToWrapAtWords = 4096;
-  // A longer run covers one of every kLongestRunToWrapAtWords-th units, so looking around those
-  // is enough: ordinary text is cleared after a glance at a few of its units.
-  for (qsizetype at = kLongestRunToWrapAtWords; at < text.size(); at += kLongestRunToWrapAtWords) {
-    qsizetype start = at;
-    qsizetype end = at;
-    while (start > 0 && !text[start - 1].isSpace()) --start;
-    while (end < text.size() && !text[end].isSpace()) ++end;
-    if (end - start > kLongestRunToWrapAtWords) return QTextOption::WrapAnywhere;
-  }
-  return QTextOption::WrapAtWordBoundaryOrAnywhere;
+// break opportunity would take minutes to show. A box holding so long a run breaks its lines
+// anywhere instead, which shows the same text in linear time.
+constexpr int kLongestRunToWrapAtWords = 4096;
+
+// A space at which a line may break: not a no-break space (U+00A0, U+2007, U+202F).
+bool IsBreakingSpace(QChar unit) {
+  return unit.isSpace() && unit.decompositionTag() != QChar::NoBreak;
 }
 
-// Emptied first, so that choosing the wrap mode does not lay out the old text again.
+// The length of the run around `text[at]` in which Qt's layout finds no place to break a line:
+// neither a breaking space nor an opportunity of Unicode's line breaking rules (as between Chinese
+// characters). Spaces that end the run do not count: they may hang past the line's end. The run
+// ends at the ends of `text`.
+qsizetype RunLengthAround(const QString& text, qsizetype at) {
+  QTextBoundaryFinder opportunities(QTextBoundaryFinder::Line, text);
+  const auto breaksBefore = [&](qsizetype i) {
+    if (i <= 0 || i >= text.size() || IsBreakingSpace(text[i - 1])) return true;
+    opportunities.setPosition(i);
+    return opportunities.isAtBoundary();
+  };
+  qsizetype start = at;
+  while (!breaksBefore(start)) --start;
+  qsizetype end = at + 1;
+  while (!breaksBefore(end)) ++end;
+  while (end > start && IsBreakingSpace(text[end - 1])) --end;
+  return end - start;
+}
+
+// Whether a text of `size` units, whose units in [from, to) `slice(from, to)` gives, holds a run
+// longer than kLongestRunToWrapAtWords that touches [from, to). Such a run covers one of every
+// kLongestRunToWrapAtWords-th units, so looking around those is enough; and a short look settles
+// ordinary text, since a run that reaches the edge of the look is longer than the look.
+template <class Slice>
+bool HasLongUnbreakableRun(const Slice& slice, int size, int from, int to) {
+  constexpr int kGlance = 256;
+  from = std::max(0, from - kLongestRunToWrapAtWords);
+  to = std::min(size, to + kLongestRunToWrapAtWords);
+  for (int at = from + kLongestRunToWrapAtWords; at < to; at += kLongestRunToWrapAtWords) {
+    const auto runLength = [&](int reach) {
+      const int start = std::max(from, at - reach);
+      return RunLengthAround(slice(start, std::min(to, at + reach + 1)), at - start);
+    };
+    if (runLength(kGlance) > kGlance &&
+        runLength(kLongestRunToWrapAtWords) > kLongestRunToWrapAtWords) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Keeps a box's wrap mode fit for its text, whichever way the user brings it in: typed, pasted,
+// dropped, undone or redone. The document reports such a change before laying it out, so the
+// layout never wraps a long run at words. Only the changed stretch is looked at: a box wraps at
+// words again once its whole text is replaced by text that allows it, or once it is emptied.
+void KeepWrapModeFitForText(QPlainTextEdit* box) {
+  QTextDocument* document = box->document();
+  const auto slice = [document](int from, int to) {
+    QTextCursor cursor(document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    return cursor.selectedText();  // block ends as U+2029, where lines break
+  };
+  QObject::connect(document, &QTextDocument::contentsChange, box,
+                   [box, document, slice](int at, int, int added) {
+                     const int size = document->characterCount() - 1;
+                     const bool wholeText = added >= size;
+                     if ((wholeText || box->wordWrapMode() != QTextOption::WrapAnywhere) &&
+                         HasLongUnbreakableRun(slice, size, at, at + added)) {
+                       box->setWordWrapMode(QTextOption::WrapAnywhere);
+                     } else if (wholeText) {
+                       box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                     }
+                   });
+}
+
+// Replaces a box's text. Setting a box's whole text lays it out before the document reports the
+// change, so the wrap mode is chosen first; and the box is emptied first, so that choosing it does
+// not lay out the old text again.
 void ShowText(QPlainTextEdit* box, const QString& text) {
   box->clear();
-  box->setWordWrapMode(WrapModeFor(text));
+  const auto slice = [&text](int from, int to) { return text.mid(from, to - from); };
+  if (HasLongUnbreakableRun(slice, static_cast<int>(text.size()), 0,
+                            static_cast<int>(text.size()))) {
+    box->setWordWrapMode(QTextOption::WrapAnywhere);
+  }
   box->setPlainText(text);
 }
-
-// The text that `event` is about to paste or drop into a box, if any.
-std::optional<QString> IncomingText(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress:
-      if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
-        return QGuiApplication::clipboard()->text();
-      }
-      break;
-    case QEvent::ContextMenu:  // the menu offers to paste
-      return QGuiApplication::clipboard()->text();
-    case QEvent::MouseButtonRelease:
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
-        return QGuiApplication::clipboard()->text(QClipboard::Selection);
-      }
-      break;
-    case QEvent::Drop:
-      return static_cast<QDropEvent*>(event)->mimeData()->text();
-    default:
-      break;
-  }
-  return std::nullopt;
-}
-
-// Gives a box the wrap mode that text arriving by paste or drop needs before it arrives, since
-// laying it out happens as it is inserted. The box goes back to wrapping at words once emptied.
-class WrapModeGuard : public QObject {
- public:
-  explicit WrapModeGuard(QPlainTextEdit* box) : QObject(box), box_(box) {
-    box->installEventFilter(this);
-    box->viewport()->installEventFilter(this);
-    connect(box, &QPlainTextEdit::textChanged, this, [box] {
-      if (box->document()->isEmpty())
-        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    });
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    const std::optional<QString> incoming = IncomingText(event);
-    if (incoming && WrapModeFor(*incoming) == QTextOption::WrapAnywhere) {
-      box_->setWordWrapMode(QTextOption::WrapAnywhere);
-    }
-    return false;
-  }
-
- private:
-  QPlainTextEdit* box_;
-};
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -181,6 +196,36 @@ bool TakesAWhile(const QPlainTextEdit* sqlBox, const QPlainTextEdit* parametersB
          kQuickUnits;
 }
 
+// Makes sure that a box can take `text`, and lay it out, before it starts to: Qt's text classes do
+// not survive running out of memory half-way, and the box still shows its earlier text until then.
+// Asks for as much memory as the box will need at most and gives it back at once; throws
+// std::bad_alloc if it cannot be had.
+void EnsureRoomToShow(const QString& text) {
+  // Measured with Qt 6.4 (bench/ui/GenerateMemoryBench.cpp): a box holds about 3 bytes a unit and
+  // 450 a line, and lays its lines out one at a time, for about 44 bytes a unit of the line. With
+  // margin for the document's buffer growing as it takes the text:
+  constexpr std::size_t kBytesPerUnit = 8;
+  constexpr std::size_t kBytesPerLine = 512;
+  constexpr std::size_t kBytesPerUnitOfALaidOutLine = 64;
+  std::size_t lines = 0;
+  qsizetype longestLine = 0;
+  for (qsizetype start = 0; start <= text.size(); ++lines) {
+    qsizetype end = text.indexOf(u'\n', start);
+    if (end < 0) end = text.size();
+    longestLine = std::max(longestLine, end - start);
+    start = end + 1;
+  }
+  const std::size_t bytes = kBytesPerUnit * static_cast<std::size_t>(text.size()) +
+                            kBytesPerLine * lines +
+                            kBytesPerUnitOfALaidOutLine * static_cast<std::size_t>(longestLine);
+  // Kept where the compiler must assume it is read, so that it cannot leave the request out.
+  static void* volatile room;
+  room = std::malloc(bytes);
+  if (room == nullptr) throw std::bad_alloc();
+  std::free(room);
+  room = nullptr;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
@@ -201,7 +246,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) label->adjustSize();
   for (QPlainTextEdit* box : {ui->RichEdit1, ui->RichEdit2, ui->RichEdit3}) {
     HideSelectionWhenUnfocused(box);
-    new WrapModeGuard(box);
+    KeepWrapModeFitForText(box);
   }
   // Tab goes from the buttons to the page's tab, then through the boxes with the result box first.
   // Set here, not in the layout file: the page is built apart from the tab widget, and moving it
@@ -215,15 +260,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 TForm1::~TForm1() = default;
 
 void TForm1::Button1Click() {
-  BusyCursor busy(TakesAWhile(ui->RichEdit2, ui->RichEdit3));
-  QString result;
-  const SubstitutionOutcome outcome = GenerateInto(result, ui->RichEdit2, ui->RichEdit3);
-  if (outcome == SubstitutionOutcome::Generated) {
-    ShowText(ui->RichEdit1, result);
-  } else {
+  // Errors end here, in the error box: an exception must not unwind through Qt's widgets.
+  try {
+    BusyCursor busy(TakesAWhile(ui->RichEdit2, ui->RichEdit3));
+    QString result;
+    const SubstitutionOutcome outcome = GenerateInto(result, ui->RichEdit2, ui->RichEdit3);
+    if (outcome == SubstitutionOutcome::Generated) {
+      EnsureRoomToShow(result);
+      ShowText(ui->RichEdit1, result);
+      return;
+    }
     busy.Restore();
     ShowMessageBox(FromUtf8(RefusalMessage(outcome)), FromUtf8(kRefusalCaption),
                    QMessageBox::NoIcon);
+  } catch (...) {
+    ShowErrorBox(CurrentException());
   }
 }
 

@@ -4,6 +4,7 @@
 #include "BenchWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -75,6 +76,29 @@ void BM_ShowUnbreakableRun(benchmark::State& state) {
   state.SetLabel(mode == QTextOption::WrapAnywhere ? "anywhere" : "at word boundaries");
 }
 
+// A long run entering a values box the ways users bring it: pasted, then deleted and brought back
+// by undo. Time linear in its length shows that each way of entering it wraps it anywhere, no-break
+// spaces included.
+void BM_PasteDeleteUndoUnbreakableRun(benchmark::State& state) {
+  const QString text = QString::fromUtf16(state.range(1) ? u"x\u00a0" : u"12,")
+                           .repeated(state.range(0) / (state.range(1) ? 2 : 3));
+  Window window;
+  QPlainTextEdit* box = window.box("RichEdit3");
+  box->setFocus();
+  QApplication::clipboard()->setText(text);
+  for (auto _ : state) {
+    box->paste();
+    box->selectAll();
+    box->textCursor().removeSelectedText();
+    box->undo();
+    box->viewport()->repaint();
+    state.PauseTiming();
+    box->clear();
+    state.ResumeTiming();
+  }
+  state.SetLabel(state.range(1) ? "no-break spaces" : "comma list");
+}
+
 }  // namespace
 
 BENCHMARK(BM_GenerateCommand)->Apply(Sizes);
@@ -83,6 +107,11 @@ BENCHMARK(BM_ShowUnbreakableRun)
     ->ArgsProduct({{25'000, 50'000, 100'000},
                    {QTextOption::WrapAtWordBoundaryOrAnywhere, QTextOption::WrapAnywhere}})
     ->Args({1'000'000, QTextOption::WrapAnywhere})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_PasteDeleteUndoUnbreakableRun)
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

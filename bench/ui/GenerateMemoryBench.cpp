@@ -1,6 +1,8 @@
 // How much the "生成SQL" command raises the process's peak memory, next to the result box's own
-// set of the same result, each in a process of its own so that neither reuses the other's heap.
-// Run without arguments: measures every case in child processes and prints the table.
+// set of the same result, each in a process of its own so that neither reuses the other's heap;
+// then what the result box needs a unit of text it shows, by the length of the text's lines, from
+// which the command's check for room to show a result takes its figures.
+// Run without arguments: measures every case in child processes and prints the tables.
 #include "BenchWindow.h"
 #include "GenerateSql.h"
 
@@ -13,7 +15,7 @@
 
 namespace {
 
-enum class Action { Command, SetResult };
+enum class Action { Command, SetResult, ShowLines };
 
 qint64 StatusKiB(const char* field) {
   QFile status("/proc/self/status");
@@ -33,8 +35,19 @@ qint64 PeakGrowthKiB(const Work& work) {
   return StatusKiB("VmHWM") - before;
 }
 
-qint64 Measure(Action action, qsizetype units, Shape shape) {
+qint64 Measure(Action action, qsizetype units, int shapeOrLineLength) {
   Window window;
+  if (action == Action::ShowLines) {
+    const int lineLength = shapeOrLineLength;
+    const QString text =
+        (QString(lineLength - 1, u'x') + u'\n').repeated(units / lineLength).chopped(1);
+    QApplication::processEvents();
+    return PeakGrowthKiB([&] {
+      window.box("RichEdit1")->setPlainText(text);
+      window.paintResult();
+    });
+  }
+  const auto shape = static_cast<Shape>(shapeOrLineLength);
   const Input input = MakeInput(units, shape);
   window.fill(input);
   if (action == Action::Command) {
@@ -53,10 +66,10 @@ qint64 Measure(Action action, qsizetype units, Shape shape) {
   });
 }
 
-qint64 MeasureInChild(const QString& action, qsizetype units, Shape shape) {
+qint64 MeasureInChild(const QString& action, qsizetype units, int shapeOrLineLength) {
   QProcess child;
   child.start(QCoreApplication::applicationFilePath(),
-              {action, QString::number(units), QString::number(shape)});
+              {action, QString::number(units), QString::number(shapeOrLineLength)});
   if (!child.waitForFinished(-1) || child.exitCode() != 0) qFatal("measurement failed");
   return child.readAllStandardOutput().trimmed().toLongLong();
 }
@@ -68,9 +81,10 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() == 4) {
-    const Action action = arguments[1] == "command" ? Action::Command : Action::SetResult;
-    std::printf("%lld\n", Measure(action, arguments[2].toLongLong(),
-                                  static_cast<Shape>(arguments[3].toInt())));
+    const Action action = arguments[1] == "command" ? Action::Command
+                          : arguments[1] == "set"   ? Action::SetResult
+                                                    : Action::ShowLines;
+    std::printf("%lld\n", Measure(action, arguments[2].toLongLong(), arguments[3].toInt()));
     return 0;
   }
 
@@ -86,6 +100,13 @@ int main(int argc, char** argv) {
     const qint64 set = MeasureInChild("set", c.units, c.shape);
     std::printf("%-22s %11.1f MB %11.1f MB %6.2fx\n", c.label, command / 1024.0, set / 1024.0,
                 static_cast<double>(command) / static_cast<double>(set));
+  }
+
+  std::printf("\n%-32s %14s\n", "result box, 1M units in lines of", "bytes a unit");
+  constexpr qsizetype kUnits = 1'000'000;
+  for (const int lineLength : {4, 16, 64, 200, 1'000'000}) {
+    const qint64 kib = MeasureInChild("lines", kUnits, lineLength);
+    std::printf("%32d %14.1f\n", lineLength, kib * 1024.0 / kUnits);
   }
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "MessageBox.h"
 #include "MessageBoxes.h"
 #include "Unit1.h"
 
@@ -66,8 +67,9 @@ class ApplicationTest : public QObject {
   void errorBoxText();
   void startUpFailureShowsOneBoxAndEndsWithStatus0_data();
   void startUpFailureShowsOneBoxAndEndsWithStatus0();
-  void createFormSetsTheReferenceFirstAndOwnsTheWindow();
+  void createFormSetsTheReferenceFirstAndLeavesTheWindowHidden();
   void initializeLoadsTheIconAndNamesTheDesktopEntry();
+  void outOfMemoryInGenerateIsReportedAndTheWindowGoesOn_data();
   void outOfMemoryInGenerateIsReportedAndTheWindowGoesOn();
   void errorInAClickHandlerKeepsWhatTheCommandChanged();
 
@@ -149,7 +151,7 @@ void ApplicationTest::startUpFailureShowsOneBoxAndEndsWithStatus0() {
   expectErrorBox(shown, text, nullptr);
 }
 
-void ApplicationTest::createFormSetsTheReferenceFirstAndOwnsTheWindow() {
+void ApplicationTest::createFormSetsTheReferenceFirstAndLeavesTheWindowHidden() {
   static_cast<Application*>(qApp)->CreateForm(TestForm::reference);
   QVERIFY(TestForm::reference != nullptr);
   QVERIFY(TestForm::reference->referenceSetBeforeConstruction);
@@ -162,23 +164,36 @@ void ApplicationTest::initializeLoadsTheIconAndNamesTheDesktopEntry() {
   QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("invalid.quorvane.Quorvane"));
 }
 
+void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QString>("parameters");
+  QTest::addColumn<int>("headroomMiB");
+  // 16 MB to read from the box; doubled apostrophes make a 32 MB result, which does not fit.
+  QTest::newRow("generating") << "select ?" << (QString(63, u'\'') + u'\n').repeated(1 << 17) << 40;
+  // A 1.6 MB result that fits, but not as the box's 200 000 laid-out lines.
+  constexpr int kLines = 200'000;
+  QTest::newRow("showing the result")
+      << QString("?\n").repeated(kLines) << QString("v,").repeated(kLines).chopped(1) << 24;
+}
+
 void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
 #if !defined(Q_OS_LINUX)
   QSKIP("needs a cap on the process's memory, which only Linux's RLIMIT_AS gives here");
 #else
+  QFETCH(QString, sql);
+  QFETCH(QString, parameters);
+  QFETCH(int, headroomMiB);
   Window window;
   window.form.show();
   QVERIFY(QTest::qWaitForWindowActive(&window.form));
   window.box("RichEdit1")->setPlainText("earlier");
-  window.box("RichEdit2")->setPlainText("select ?");
-  // 16 MB to read from the box; doubled apostrophes make a 32 MB result, which does not fit.
-  constexpr int kLines = 1 << 17;
-  window.box("RichEdit3")->setPlainText((QString(63, u'\'') + u'\n').repeated(kLines));
+  window.box("RichEdit2")->setPlainText(sql);
+  window.box("RichEdit3")->setPlainText(parameters);
   QCoreApplication::processEvents();  // the boxes' layout is done before the cap, not under it
 
   QList<ShownMessageBox> shown;
   {
-    const AddressSpaceCap cap(40 << 20);
+    const AddressSpaceCap cap(static_cast<rlim_t>(headroomMiB) << 20);
     shown = window.click("Button1");
   }
 
@@ -188,6 +203,7 @@ void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
   QTRY_VERIFY(window.form.isActiveWindow());
 
   // Both commands still work.
+  window.box("RichEdit2")->setPlainText("select ?");
   window.box("RichEdit3")->setPlainText("v");
   QVERIFY(window.click("Button1").isEmpty());
   QCOMPARE(window.box("RichEdit1")->toPlainText(), QStringLiteral("select 'v'"));

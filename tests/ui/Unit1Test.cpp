@@ -16,6 +16,15 @@
 
 #include <memory>
 
+namespace {
+
+// The box's text with no-break spaces kept, which toPlainText() turns into spaces.
+QString RawText(const QPlainTextEdit* box) {
+  return box->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+}  // namespace
+
 class Unit1Test : public QObject {
   Q_OBJECT
 
@@ -43,7 +52,8 @@ class Unit1Test : public QObject {
   void busyPointerOnlyWhileGeneratingBigTexts();
   void resultWrapMode_data();
   void resultWrapMode();
-  void pastingALongUnbreakableRunWrapsAnywhereUntilEmptied();
+  void wrapModeFollowsTheTextThatEnters_data();
+  void wrapModeFollowsTheTextThatEnters();
   void pastedFormattedTextArrivesAsPlainText();
   void clearEmptiesEveryBoxAndKeepsTheFocus();
 
@@ -432,17 +442,47 @@ void Unit1Test::resultWrapMode() {
            anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-void Unit1Test::pastingALongUnbreakableRunWrapsAnywhereUntilEmptied() {
-  // A comma-separated list without spaces is such a run; at word boundaries it would take minutes.
+void Unit1Test::wrapModeFollowsTheTextThatEnters_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("anywhere");  // the text has a run with no line break opportunity
+  constexpr int kTimes = 100'000;
+  QTest::newRow("comma list") << QString("12,").repeated(kTimes) << true;
+  QTest::newRow("no-break spaces") << QStringLiteral(u"x\u00a0").repeated(kTimes) << true;
+  QTest::newRow("figure spaces") << QStringLiteral(u"7\u2007").repeated(kTimes) << true;
+  QTest::newRow("narrow no-break spaces") << QStringLiteral(u"x\u202f").repeated(kTimes) << true;
+  QTest::newRow("word joiners") << QStringLiteral(u"x\u2060").repeated(kTimes) << true;
+  QTest::newRow("comma list with spaces") << QString("12, ").repeated(kTimes) << false;
+  QTest::newRow("Chinese") << QStringLiteral(u"中文").repeated(kTimes) << false;  // breaks anywhere
+  QTest::newRow("short lines") << (QString("12,").repeated(1000) + u'\n').repeated(100) << false;
+}
+
+void Unit1Test::wrapModeFollowsTheTextThatEnters() {
+  // Wrapping a long run at word boundaries would take minutes, however the run arrives; the text
+  // itself stays exact.
+  QFETCH(QString, text);
+  QFETCH(bool, anywhere);
+  const auto expected =
+      anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
   auto* values = box("RichEdit3");
-  QApplication::clipboard()->setText(QString("12,").repeated(100'000));
   values->setFocus();
+
+  QApplication::clipboard()->setText(text);
   QTest::keySequence(values, QKeySequence::Paste);
-  QCOMPARE(values->toPlainText(), QString("12,").repeated(100'000));
-  QCOMPARE(values->wordWrapMode(), QTextOption::WrapAnywhere);
+  QVERIFY(RawText(values) == text);
+  QCOMPARE(values->wordWrapMode(), expected);
 
   QTest::keySequence(values, QKeySequence::SelectAll);
   QTest::keyClick(values, Qt::Key_Delete);
+  QCOMPARE(values->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QTest::keySequence(values, QKeySequence::Undo);
+  QVERIFY(RawText(values) == text);
+  QCOMPARE(values->wordWrapMode(), expected);
+
+  // Typing on keeps the mode; replacing the whole text chooses again.
+  QTest::keyClicks(values, "9");
+  QCOMPARE(values->wordWrapMode(), expected);
+  QTest::keySequence(values, QKeySequence::SelectAll);
+  QTest::keyClicks(values, "short words");
   QCOMPARE(values->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 

@@ -16,4 +16,4 @@ class Exception : public std::exception {
 
 // The exception in flight as an Exception; `otherMessage` words one that is no std::exception.
 // Call only inside a catch block.
-Exception CurrentException(std::string_view otherMessage);
+Exception CurrentException(std::string_view otherMessage = "An unexpected error occurred");
