@@ -13,7 +13,7 @@ BUILD_TYPE ?= RelWithDebInfo
 
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xlib \
-	binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev \
+	binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file clang libclang-rt-dev \
 	lintian man-db
 DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
@@ -53,6 +53,7 @@ bench:
 		CMAKE_FLAGS="-DQUORVANE_BENCHMARKS=ON -DBUILD_TESTING=OFF"
 	build-bench/bench/substitution/substitution_bench
 	build-bench/bench/ui/ui_bench
+	build-bench/bench/ui/ui_memory_bench
 	/usr/bin/python3 bench/app/startup_bench.py build-bench/app/quorvane \
 		build-bench/bench/app/bare_window build-bench/bench/app/text_window
 
