@@ -22,7 +22,7 @@ WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev 
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest wine wine64 xvfb python3 python3-pefile
 
-.PHONY: run test deb bench build windows test-windows windows-build clean
+.PHONY: run test deb bench build windows test-windows bench-windows windows-build clean
 
 run:
 	@scripts/ensure-packages $(RUN_PACKAGES)
@@ -72,6 +72,14 @@ test-windows:
 	@scripts/ensure-packages $(WINDOWS_TEST_PACKAGES)
 	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=ON"
 	scripts/wine-session build-windows/wine ctest --test-dir build-windows --output-on-failure
+
+# Start-up of quorvane.exe under Wine next to a bare Win32 window and an empty window of the same
+# static Qt.
+bench-windows:
+	@scripts/ensure-packages $(WINDOWS_TEST_PACKAGES)
+	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=OFF -DQUORVANE_BENCHMARKS=ON"
+	scripts/wine-session build-windows/wine wine build-windows/windows_startup_bench.exe \
+		build-windows/quorvane.exe build-windows/win32_window.exe build-windows/bare_window.exe
 
 # Builds Qt for Windows the first time (about 40 minutes on two cores), then the program with it.
 windows-build:

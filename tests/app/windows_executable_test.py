@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads the built quorvane.exe back, as Windows will: its resources, its subsystem, its exploit
 mitigations, its load configuration and checksum, and the DLLs it needs, which must all come with
-every 64-bit Windows 10 and 11 (Qt and the compiler's runtimes are linked in). The path of the
-executable is the first argument."""
+every 64-bit Windows 10 and 11 (Qt and the compiler's runtimes are linked in): those its import
+table names, which Windows loads before any of its code runs, are only kernel32 and msvcrt; the
+others are delay-loaded. The path of the executable is the first argument."""
 import sys
 import unittest
 
@@ -28,7 +29,10 @@ KNOWN_DLLS = {
     "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll",
     "user32.dll", "wldap32.dll", "ws2_32.dll",
 }
+# What the C runtime's start-up needs; KnownDLLs whose own imports are KnownDLLs too.
+STARTUP_DLLS = {"kernel32.dll", "msvcrt.dll"}
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
+RVA_BASED = 1
 
 
 def resource_entries(executable):
@@ -68,14 +72,35 @@ class ExecutableTest(ResourceChecks, unittest.TestCase):
         self.assertTrue(self.executable.OPTIONAL_HEADER.DATA_DIRECTORY[
             pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]].Size)
 
-    def test_needs_no_dll_beyond_those_of_windows_itself(self):
+    def test_imports_only_what_start_up_needs(self):
+        # API sets are resolved through Windows' schema, never by searching for a file.
         imported = {entry.dll.decode().lower()
                     for entry in self.executable.DIRECTORY_ENTRY_IMPORT}
-        self.assertTrue(imported)
+        print(f"\nImported: {', '.join(sorted(imported))}", file=sys.stderr)
+        self.assertEqual({name for name in imported if not name.startswith("api-ms-")},
+                         STARTUP_DLLS)
         self.assertLessEqual(imported, SYSTEM_DLLS)
-        # Windows would search for these by name: a new one in the log is a new one to think of.
-        searched = sorted(name for name in imported - KNOWN_DLLS if not name.startswith("api-ms-"))
-        print(f"\nImported DLLs that are not KnownDLLs: {', '.join(searched)}", file=sys.stderr)
+
+    def test_delay_loads_only_dlls_of_windows_itself_through_a_well_formed_table(self):
+        directory = self.executable.OPTIONAL_HEADER.DATA_DIRECTORY[
+            pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT"]]
+        entries = self.executable.DIRECTORY_ENTRY_DELAY_IMPORT
+        delay_loaded = {entry.dll.decode().lower() for entry in entries}
+        searched = sorted(delay_loaded - KNOWN_DLLS)
+        print(f"\nDelay-loaded: {', '.join(sorted(delay_loaded))}\n"
+              f"of which not KnownDLLs: {', '.join(searched)}", file=sys.stderr)
+        self.assertLessEqual(delay_loaded, SYSTEM_DLLS)
+        self.assertEqual(len(delay_loaded), len(entries))
+        self.assertEqual(directory.Size, 32 * (len(entries) + 1))  # and one of zeros
+        image_size = self.executable.OPTIONAL_HEADER.SizeOfImage
+        for entry in entries:
+            descriptor = entry.struct
+            self.assertEqual(descriptor.grAttrs, RVA_BASED, entry.dll)
+            for field in ("szName", "phmod", "pIAT", "pINT"):
+                self.assertTrue(0 < getattr(descriptor, field) < image_size, (entry.dll, field))
+            self.assertTrue(entry.imports, entry.dll)
+        end = self.executable.get_data(directory.VirtualAddress + 32 * len(entries), 32)
+        self.assertEqual(end, bytes(32))
 
     def test_load_configuration_has_imports_resolved_from_system32_and_nothing_else(self):
         directory = self.executable.OPTIONAL_HEADER.DATA_DIRECTORY[

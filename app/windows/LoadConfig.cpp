@@ -1,8 +1,7 @@
 // The program's load configuration, which tells Windows 10 (1607) and later to resolve the DLLs
-// it imports, and theirs in turn, from System32 alone: a DLL planted beside the program is never
-// loaded before main runs. Only DependentLoadFlags is set; no security cookie, no SEH or CFG
-// tables. GNU ld keeps the structure but does not point the header at it: a step after the link,
-// scripts/pe-load-config, does.
+// it imports from System32 alone. Only DependentLoadFlags is set; no security cookie, no SEH or
+// CFG tables. GNU ld keeps the structure but does not point the header at it: the step after the
+// link, pe-directories, does.
 #include <windows.h>
 
 #include <cstddef>

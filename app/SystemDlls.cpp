@@ -1,5 +1,0 @@
-#include "SystemDlls.h"
-
-#include <windows.h>
-
-void LoadDllsFromSystem32Only() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }

@@ -1,0 +1,7 @@
+// The descriptor of zeros that ends the program's table of delay-loaded DLLs. The delay-import
+// libraries put their descriptors, side by side, in section .text$2; the linker sorts .text$3 right
+// after them. The step after the link checks that it lies there.
+#include <windows.h>
+
+extern "C" constinit const IMAGE_DELAYLOAD_DESCRIPTOR quorvane_delay_import_end
+    __attribute__((section(".text$3"), used)) = {};
