@@ -58,19 +58,22 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
 
-// Why the result box breaks long runs anywhere: wrapping them at word boundaries costs time
-// quadratic in their length.
+// Why the boxes break long runs anywhere: wrapping them at word boundaries costs time quadratic in
+// their length. A plain box of the same size, since the window's own boxes choose for themselves.
 void BM_ShowUnbreakableRun(benchmark::State& state) {
   const auto mode = static_cast<QTextOption::WrapMode>(state.range(1));
   const QString text(state.range(0), u'x');
   Window window;
-  QPlainTextEdit* box = window.box("RichEdit1");
+  QPlainTextEdit box;
+  box.setGeometry(window.box("RichEdit1")->geometry());
+  box.setFont(window.box("RichEdit1")->font());
+  box.show();
+  box.setWordWrapMode(mode);
   for (auto _ : state) {
-    box->setWordWrapMode(mode);  // emptying the box below resets it
-    box->setPlainText(text);
-    window.paintResult();
+    box.setPlainText(text);
+    box.viewport()->repaint();
     state.PauseTiming();
-    box->clear();
+    box.clear();
     state.ResumeTiming();
   }
   state.SetLabel(mode == QTextOption::WrapAnywhere ? "anywhere" : "at word boundaries");
