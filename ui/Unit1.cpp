@@ -202,7 +202,7 @@ bool TakesAWhile(const QPlainTextEdit* sqlBox, const QPlainTextEdit* parametersB
 // std::bad_alloc if it cannot be had.
 void EnsureRoomToShow(const QString& text) {
   // Measured with Qt 6.4 (bench/ui/GenerateMemoryBench.cpp): a box holds about 3 bytes a unit and
-  // 450 a line, and lays its lines out one at a time, for about 44 bytes a unit of the line. With
+  // 470 a line, and lays its lines out one at a time, for about 44 bytes a unit of the line. With
   // margin for the document's buffer growing as it takes the text:
   constexpr std::size_t kBytesPerUnit = 8;
   constexpr std::size_t kBytesPerLine = 512;

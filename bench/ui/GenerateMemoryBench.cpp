@@ -45,6 +45,7 @@ qint64 Measure(Action action, qsizetype units, int shapeOrLineLength) {
     return PeakGrowthKiB([&] {
       window.box("RichEdit1")->setPlainText(text);
       window.paintResult();
+      QApplication::processEvents();  // the layout the event loop goes on with
     });
   }
   const auto shape = static_cast<Shape>(shapeOrLineLength);
