@@ -24,6 +24,7 @@ set(windows_loader_dir ${CMAKE_CURRENT_LIST_DIR})
 set(windows_delay_loaded_libraries
     advapi32 authz comdlg32 d3d11 d3d9 dwmapi dwrite dxgi gdi32 imm32 netapi32 ole32 oleaut32
     runtimeobject shcore shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 wtsapi32)
+set(windows_kept_import_libraries kernel32 msvcrt synchronization)
 
 function(harden_windows_loader target)
   if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -58,12 +59,21 @@ function(harden_windows_loader target)
       VERBATIM)
     list(APPEND made ${delay_libraries}/lib${library}.a)
   endforeach()
+  # GNU ld orders the import tables of different libraries by the libraries' paths. Copies of the
+  # import libraries the program keeps lie beside the delay-import ones, so that all its tables
+  # come from one folder and their order does not depend on where the build folder lies.
+  foreach(library ${windows_kept_import_libraries})
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${library}.a
+                    OUTPUT_VARIABLE import_library OUTPUT_STRIP_TRAILING_WHITESPACE)
+    configure_file(${import_library} ${delay_libraries}/lib${library}.a COPYONLY)
+    list(APPEND made ${delay_libraries}/lib${library}.a)
+  endforeach()
   add_custom_target(${target}_delay_import_libraries DEPENDS ${made})
   add_dependencies(${target} ${target}_delay_import_libraries)
 
   set(linker_map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
-  # -L puts the delay-import libraries ahead of the ordinary ones for every -l of the link, Qt's
-  # and the compiler driver's own included.
+  # -L puts the libraries there ahead of the system's for every -l of the link, Qt's and the
+  # compiler driver's own included.
   target_link_options(
     ${target} PRIVATE -L${delay_libraries} LINKER:--entry=StartWithDllsFromSystem32Only
     LINKER:--require-defined=_load_config_used

@@ -27,7 +27,10 @@ class ReproducibleBuildTest(unittest.TestCase):
     def setUpClass(cls):
         if "SOURCE_DATE_EPOCH" not in os.environ:
             raise AssertionError("SOURCE_DATE_EPOCH is not set: run this through make test-windows")
-        cls.again = tempfile.mkdtemp(prefix="quorvane-again-")
+        # On the other side of the system's libraries from the first build, by the order of paths:
+        # the linker orders some of the program's tables by the paths of the libraries it links.
+        cls.again = tempfile.mkdtemp(prefix="quorvane-again-",
+                                     dir="/var/tmp" if os.path.abspath(BUILD) < "/usr" else "/tmp")
         cls.addClassCleanup(shutil.rmtree, cls.again)
         source = os.path.join(cls.again, "source")
         build = os.path.join(cls.again, "build")
