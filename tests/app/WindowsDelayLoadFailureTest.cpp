@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,10 @@ struct Failure {
   const wchar_t* report;
   DWORD status;
 };
+
+void PrintTo(const Failure& failure, std::ostream* out) {
+  *out << testing::PrintToString(std::wstring(failure.argument));
+}
 
 // The visible message box of the process, once it shows one: a dialog of the standard class.
 HWND WaitForMessageBox(DWORD processId) {
