@@ -4,13 +4,14 @@
 
 #include <delayimp.h>
 
+#include <cstring>
 #include <string>
 
 // dlltool's thunks keep the integer argument registers across the helper but not the vector ones,
 // which loading a DLL overwrites: a float or double argument of the first call would be lost. The
-// link sends the thunks' calls here (--wrap) to keep xmm0-xmm5, those of every calling convention
-// on x64, around the real helper. 0x88 bytes: six registers, the helper's shadow space, and 8 to
-// align the stack to 16 for the call.
+// link sends the thunks' calls here (--wrap) to keep xmm0-xmm5 around the real helper: the
+// registers in which x64's calling conventions, vectorcall's included, pass such arguments. 0x88
+// bytes: six registers, the helper's shadow space, and 8 to align the stack to 16 for the call.
 asm(R"(
   .text
   .globl __wrap___delayLoadHelper2
