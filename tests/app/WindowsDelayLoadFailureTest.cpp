@@ -1,0 +1,111 @@
+// Starts a program that calls what Windows lacks through delay-loading, reads the report it shows,
+// presses OK, and checks the status it ends with. The program's path is the first argument.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::wstring programPath;
+
+struct Failure {
+  const wchar_t* argument;
+  const wchar_t* report;
+  DWORD status;
+};
+
+void PrintTo(const Failure& failure, std::ostream* out) {
+  *out << testing::PrintToString(std::wstring(failure.argument));
+}
+
+// The visible message box of the process, once it shows one: a dialog of the standard class.
+HWND WaitForMessageBox(DWORD processId) {
+  struct Search {
+    DWORD processId;
+    HWND found;
+  } search{processId, nullptr};
+  const auto visit = [](HWND window, LPARAM context) -> BOOL {
+    auto* search = reinterpret_cast<Search*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (owner != search->processId || !IsWindowVisible(window) || std::wstring(name) != L"#32770") {
+      return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+  };
+  for (int attempt = 0; attempt < 400 && search.found == nullptr; ++attempt) {
+    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return search.found;
+}
+
+// The text of a message box, which its static control of identifier 0xFFFF holds.
+std::wstring MessageBoxText(HWND box) {
+  const HWND text = GetDlgItem(box, 0xFFFF);
+  std::wstring content(GetWindowTextLengthW(text), L'\0');
+  GetWindowTextW(text, content.data(), static_cast<int>(content.size() + 1));
+  return content;
+}
+
+class DelayLoadFailure : public testing::TestWithParam<Failure> {};
+
+TEST_P(DelayLoadFailure, IsReportedAndEndsTheProgram) {
+  const Failure& failure = GetParam();
+  std::wstring commandLine = L"\"" + programPath + L"\" " + failure.argument;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, nullptr, &startup, &process))
+      << GetLastError();
+
+  if (const HWND box = WaitForMessageBox(process.dwProcessId); box != nullptr) {
+    EXPECT_EQ(MessageBoxText(box), failure.report);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  } else {
+    ADD_FAILURE() << "no report";
+  }
+  DWORD status = STILL_ACTIVE;
+  if (WaitForSingleObject(process.hProcess, 20'000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &status);
+  } else {
+    TerminateProcess(process.hProcess, 1);
+  }
+  EXPECT_EQ(status, failure.status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+// The status is that of the exception that the delay-load helper raises for each.
+INSTANTIATE_TEST_SUITE_P(
+    , DelayLoadFailure,
+    testing::Values(
+        Failure{L"function",
+                L"user32.dll has no function QuorvaneAbsentFunction, which this program needs.",
+                0xC06D007F},
+        Failure{
+            L"library",
+            L"Windows could not load quorvane-absent.dll (error 126), which this program needs.",
+            0xC06D007E}));
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc != 2) {
+    fprintf(stderr, "usage: windows_delay_load_failure_test PROGRAM\n");
+    return 2;
+  }
+  programPath = argv[1];
+  return RUN_ALL_TESTS();
+}
