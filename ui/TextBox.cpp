@@ -2,9 +2,12 @@
 
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+// The attributes Qt's layout breaks lines by.
+#include <private/qtextengine_p.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,43 +20,21 @@ namespace {
 // anywhere instead, which shows the same text in linear time.
 constexpr int kLongestRunToWrapAtWords = 4096;
 
-// A space at which a line may break: not a no-break space (U+00A0, U+2007, U+202F).
-bool IsBreakingSpace(QChar unit) {
-  return unit.isSpace() && unit.decompositionTag() != QChar::NoBreak;
-}
-
-// The length of the run around `text[at]` in which Qt's layout finds no place to break a line:
-// neither a breaking space nor an opportunity of Unicode's line breaking rules (as between Chinese
-// characters). Spaces that end the run do not count: they may hang past the line's end. The run
-// ends at the ends of `text`.
-qsizetype RunLengthAround(const QString& text, qsizetype at) {
-  QTextBoundaryFinder opportunities(QTextBoundaryFinder::Line, text);
-  const auto breaksBefore = [&](qsizetype i) {
-    if (i <= 0 || i >= text.size() || IsBreakingSpace(text[i - 1])) return true;
-    opportunities.setPosition(i);
-    return opportunities.isAtBoundary();
-  };
-  qsizetype start = at;
-  while (!breaksBefore(start)) --start;
-  qsizetype end = at + 1;
-  while (!breaksBefore(end)) ++end;
-  while (end > start && IsBreakingSpace(text[end - 1])) --end;
-  return end - start;
-}
-
-// Whether a text of `size` units, whose units in [from, to) `slice(from, to)` gives, holds a run
-// longer than kLongestRunToWrapAtWords that touches [from, to). Such a run covers one of every
-// kLongestRunToWrapAtWords-th units, so looking around those is enough; and a short look settles
-// ordinary text, since a run that reaches the edge of the look is longer than the look.
+// Whether a text of `size` units in `font`, whose units in [from, to) `slice(from, to)` gives,
+// holds a run longer than kLongestRunToWrapAtWords that touches [from, to). Such a run covers one
+// of every kLongestRunToWrapAtWords-th units, so looking around those is enough; and a short look
+// settles ordinary text, since a run that reaches the edge of the look is longer than the look.
 template <class Slice>
-bool HasLongUnbreakableRun(const Slice& slice, int size, int from, int to) {
+bool HasLongUnbreakableRun(const Slice& slice, const QFont& font, int size, int from, int to) {
   constexpr int kGlance = 256;
   from = std::max(0, from - kLongestRunToWrapAtWords);
   to = std::min(size, to + kLongestRunToWrapAtWords);
   for (int at = from + kLongestRunToWrapAtWords; at < to; at += kLongestRunToWrapAtWords) {
     const auto runLength = [&](int reach) {
       const int start = std::max(from, at - reach);
-      return RunLengthAround(slice(start, std::min(to, at + reach + 1)), at - start);
+      const TextRun run =
+          UnbreakableRunAround(slice(start, std::min(to, at + reach + 1)), font, at - start);
+      return run.end - run.start;
     };
     if (runLength(kGlance) > kGlance &&
         runLength(kLongestRunToWrapAtWords) > kLongestRunToWrapAtWords) {
@@ -64,6 +45,43 @@ bool HasLongUnbreakableRun(const Slice& slice, int size, int from, int to) {
 }
 
 }  // namespace
+
+TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype at) {
+  // As Qt's layout (QTextLine's) takes the text, a cluster of the shaped glyphs at a time:
+  // clusters that start with a space at which a line may break (not a no-break space) hang after
+  // the run before them, and the next run starts after them, or where the Unicode line breaking
+  // rules, as Qt tailors them for each script, allow a break (Korean only at spaces, Thai between
+  // words).
+  QTextLayout layout(text, font);
+  const QTextEngine* engine = layout.engine();
+  engine->itemize();
+  const QScriptItemArray& items = engine->layoutData->items;
+  for (int item = 0; item < items.size(); ++item) engine->shape(item);
+  const QCharAttributes* attributes = engine->attributes();
+  const unsigned short* glyphs = engine->layoutData->logClustersPtr;
+  if (attributes == nullptr) return {0, text.size()};  // out of memory: say "long", which is safe
+  const auto breakingSpace = [&](qsizetype i) {
+    return attributes[i].whiteSpace && text[i].decompositionTag() != QChar::NoBreak;
+  };
+  TextRun run{0, 0};
+  qsizetype cluster = 0;
+  int item = 0;
+  for (qsizetype next = 1; next <= text.size(); ++next) {
+    if (next < text.size()) {
+      const bool startsAnItem = item + 1 < items.size() && items[item + 1].position == next;
+      if (startsAnItem) ++item;
+      if (!startsAnItem && glyphs[next] == glyphs[next - 1]) continue;
+    }
+    const bool space = breakingSpace(cluster);
+    if (!space) run.end = next;
+    if (next < text.size() && !breakingSpace(next) && (space || attributes[next].lineBreak)) {
+      if (at < next) return run;
+      run = {next, next};
+    }
+    cluster = next;
+  }
+  return run;
+}
 
 // The box's text exactly as held. toPlainText() would turn no-break spaces into spaces, which
 // the substitution would then trim away.
@@ -101,7 +119,7 @@ void KeepWrapModeFitForText(QPlainTextEdit* box) {
                      const int size = document->characterCount() - 1;
                      const bool wholeText = added >= size;
                      if ((wholeText || box->wordWrapMode() != QTextOption::WrapAnywhere) &&
-                         HasLongUnbreakableRun(slice, size, at, at + added)) {
+                         HasLongUnbreakableRun(slice, box->font(), size, at, at + added)) {
                        box->setWordWrapMode(QTextOption::WrapAnywhere);
                      } else if (wholeText) {
                        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -115,7 +133,7 @@ void KeepWrapModeFitForText(QPlainTextEdit* box) {
 void ShowText(QPlainTextEdit* box, const QString& text) {
   box->clear();
   const auto slice = [&text](int from, int to) { return text.mid(from, to - from); };
-  if (HasLongUnbreakableRun(slice, static_cast<int>(text.size()), 0,
+  if (HasLongUnbreakableRun(slice, box->font(), static_cast<int>(text.size()), 0,
                             static_cast<int>(text.size()))) {
     box->setWordWrapMode(QTextOption::WrapAnywhere);
   }

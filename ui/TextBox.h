@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QPlainTextEdit;
@@ -18,6 +19,16 @@ void KeepWrapModeFitForText(QPlainTextEdit* box);
 
 // Replaces the box's whole text, with the wrap mode chosen before the text is laid out.
 void ShowText(QPlainTextEdit* box, const QString& text);
+
+// A stretch of a text: its units in [start, end).
+struct TextRun {
+  qsizetype start;
+  qsizetype end;
+};
+
+// The run around `text[at]` inside which Qt's layout of `text` in `font`, wrapping at words, never
+// ends a line, with the spaces that end it left out, since they may hang past the line's end.
+TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype at);
 
 // Throws std::bad_alloc unless there is memory for a box to take `text` and lay it out.
 void EnsureRoomToShow(const QString& text);

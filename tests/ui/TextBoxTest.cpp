@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -13,6 +16,36 @@ namespace {
 // The box's text with no-break spaces kept, which toPlainText() turns into spaces.
 QString RawText(const QPlainTextEdit* box) {
   return box->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+// The text's UTF-16 units in hexadecimal, for messages.
+QString Units(const QString& text) {
+  QStringList units;
+  for (const QChar unit : text) units.append(QString::number(unit.unicode(), 16));
+  return units.join(u' ');
+}
+
+// What may follow the end of a run on its line: spaces, and the marks and joiners that go with
+// them.
+bool IsBlank(QChar unit) {
+  return unit.isSpace() || unit.isMark() || unit.category() == QChar::Other_Format;
+}
+
+// The lines Qt lays `text` out in at `width` pixels, each as the stretch of the text it holds.
+QList<TextRun> Lines(const QString& text, const QFont& font, QTextOption::WrapMode mode,
+                     qreal width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(mode);
+  layout.setTextOption(option);
+  QList<TextRun> lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines.append({line.textStart(), line.textStart() + line.textLength()});
+  }
+  layout.endLayout();
+  return lines;
 }
 
 }  // namespace
@@ -24,6 +57,8 @@ class TextBoxTest : public QObject {
   void init();
   void cleanup();
 
+  void runsAreWhereQtsLayoutBreaksLines_data();
+  void runsAreWhereQtsLayoutBreaksLines();
   void wrapModeFollowsTheTextThatEnters_data();
   void wrapModeFollowsTheTextThatEnters();
 
@@ -43,6 +78,76 @@ void TextBoxTest::init() {
 
 void TextBoxTest::cleanup() { box.reset(); }
 
+void TextBoxTest::runsAreWhereQtsLayoutBreaksLines_data() {
+  QTest::addColumn<QStringList>("pieces");
+  QTest::newRow("Latin") << QStringList{"word", "Straße",   "don't", "e-mail", "(a)",
+                                        "[b]",  "1,234.56", "$5",    "50%",    "a/b",
+                                        "?!",   "...",      ",",     ";",      "\"q\""};
+  QTest::newRow("Chinese") << QStringList{"中文",     "汉字测试", "，",  "。",
+                                          "「引用」", "（注）",   "１２"};
+  QTest::newRow("Japanese kana") << QStringList{"ひらがな", "カタカナ", "ー", "っ",
+                                                "ゃ",       "ｶﾀｶﾅ",     "、", "〜"};
+  QTest::newRow("Korean") << QStringList{
+      "김철수", "가나다", "한국어", ",", ".", "ㄱㄴㄷ", u"\u1100\u1161\u11a8"_qs, "(대한)", "１２"};
+  QTest::newRow("Thai") << QStringList{"สวัสดีครับ", "ภาษาไทย", "ๆ", "๑๒๓", "ฯ"};
+  QTest::newRow("Arabic") << QStringList{"مرحبا", "العربية", "١٢٣", "،", "؟", "ـ"};
+  QTest::newRow("Hebrew") << QStringList{"שלום", "עברית", "־", "-", "״", "5"};
+  QTest::newRow("combining marks")
+      << QStringList{u"e\u0301"_qs, u"a\u0308\u0323"_qs, u"\u0301"_qs, u"\u20dd"_qs, "x"};
+  QTest::newRow("surrogate pairs")
+      << QStringList{"😀", "𠀀𠀁", "👍🏽", "🇰🇷🇨🇳", u"👩\u200d💻"_qs, "𝐀𝐁", u"\U0001f3f3\ufe0f"_qs};
+  QTest::newRow("everything") << QStringList{"word", "中文",  "カナ", "김철수",
+                                             "สวัสดี", "مرحبا", "שלום", u"e\u0301"_qs,
+                                             "😀",    "𠀀",    "1.5",  "-"};
+}
+
+void TextBoxTest::runsAreWhereQtsLayoutBreaksLines() {
+  // Texts of the row's pieces, with blanks, tabs, every kind of no-break space and joiner, and
+  // line separators between some of them. (Paragraph separators never reach a line's layout: a
+  // box's document holds a block for each paragraph.)
+  QFETCH(QStringList, pieces);
+  const QStringList between = {" ",          "  ",         "\t",         u"\u3000"_qs, u"\u2002"_qs,
+                               u"\u00a0"_qs, u"\u2007"_qs, u"\u202f"_qs, u"\ufeff"_qs, u"\u2060"_qs,
+                               u"\u200d"_qs, u"\u200c"_qs, u"\u200b"_qs, u"\u00ad"_qs, u"\u034f"_qs,
+                               u"\u2028"_qs, "-",          ",",          "/"};
+  QRandomGenerator random(28);
+  for (int round = 0; round < 8; ++round) {
+    QString text;
+    while (text.size() < 300) {
+      const QStringList& pool = random.bounded(3) == 0 ? between : pieces;
+      text += pool[random.bounded(pool.size())];
+    }
+    // At no width, a layout that wraps only at words puts each run on a line of its own, with
+    // the blanks after it.
+    QList<bool> insideARun(text.size(), false);
+    for (const TextRun& line : Lines(text, box->font(), QTextOption::WordWrap, 0)) {
+      qsizetype content = line.end;
+      while (content > line.start && IsBlank(text[content - 1])) --content;
+      for (qsizetype at = line.start; at < content; ++at) {
+        insideARun[at] = at > line.start;
+        const TextRun run = UnbreakableRunAround(text, box->font(), at);
+        QVERIFY2(run.start == line.start && content <= run.end && run.end <= line.end &&
+                     std::all_of(text.begin() + run.end, text.begin() + line.end, IsBlank),
+                 qPrintable(QString("at %1: run [%2, %3), Qt's line [%4, %5): %6")
+                                .arg(at)
+                                .arg(run.start)
+                                .arg(run.end)
+                                .arg(line.start)
+                                .arg(line.end)
+                                .arg(Units(text.sliced(line.start, line.end - line.start)))));
+      }
+    }
+    // Wrapping at words, or anywhere where it must, as the boxes do, Qt ends a line inside a run
+    // only where the run is too long for the line: the check calls it unbreakable there too.
+    for (const TextRun& line :
+         Lines(text, box->font(), QTextOption::WrapAtWordBoundaryOrAnywhere, 30)) {
+      if (line.end == text.size() || !insideARun[line.end]) continue;
+      const TextRun run = UnbreakableRunAround(text, box->font(), line.end);
+      QVERIFY(run.start < line.end && line.end < run.end);
+    }
+  }
+}
+
 void TextBoxTest::wrapModeFollowsTheTextThatEnters_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<bool>("anywhere");  // the text has a run with no line break opportunity
@@ -54,6 +159,8 @@ void TextBoxTest::wrapModeFollowsTheTextThatEnters_data() {
   QTest::newRow("word joiners") << QStringLiteral(u"x\u2060").repeated(kTimes) << true;
   QTest::newRow("comma list with spaces") << QString("12, ").repeated(kTimes) << false;
   QTest::newRow("Chinese") << QStringLiteral(u"中文").repeated(kTimes) << false;  // breaks anywhere
+  QTest::newRow("Korean") << QStringLiteral(u"김철수,").repeated(kTimes) << true;  // at spaces only
+  QTest::newRow("Korean with spaces") << QStringLiteral(u"김철수, ").repeated(kTimes) << false;
   QTest::newRow("short lines") << (QString("12,").repeated(1000) + u'\n').repeated(100) << false;
 }
 
