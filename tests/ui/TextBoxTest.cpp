@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -61,6 +64,8 @@ class TextBoxTest : public QObject {
   void runsAreWhereQtsLayoutBreaksLines();
   void wrapModeFollowsTheTextThatEnters_data();
   void wrapModeFollowsTheTextThatEnters();
+  void wrapModeFollowsEditsOfPartOfTheText_data();
+  void wrapModeFollowsEditsOfPartOfTheText();
 
  private:
   std::unique_ptr<QPlainTextEdit> box;
@@ -190,6 +195,106 @@ void TextBoxTest::wrapModeFollowsTheTextThatEnters() {
   QTest::keySequence(box.get(), QKeySequence::SelectAll);
   QTest::keyClicks(box.get(), "short words");
   QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+namespace {
+
+// Ways in which a run enters a box that already holds text.
+enum class Edit { PasteIntoTheMiddle, Type, Drop, Redo, UndoPartOfADeletion };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText_data() {
+  QTest::addColumn<Edit>("edit");
+  QTest::addColumn<int>("runLength");  // of the run the edit leaves in the box
+  constexpr int kLimit = 4096;         // the longest run a box still wraps at words
+  QTest::newRow("paste into the middle") << Edit::PasteIntoTheMiddle << kLimit + 1;
+  QTest::newRow("typing up to the limit") << Edit::Type << kLimit;
+  QTest::newRow("typing past the limit") << Edit::Type << kLimit + 1;
+  QTest::newRow("drop") << Edit::Drop << kLimit + 1;
+  QTest::newRow("redo") << Edit::Redo << kLimit + 1;
+  QTest::newRow("undo of a partial deletion") << Edit::UndoPartOfADeletion << kLimit + 1;
+}
+
+void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText() {
+  // Each edit changes part of the text, after which the box must wrap anywhere exactly when it
+  // holds a run too long to wrap at words.
+  QFETCH(Edit, edit);
+  QFETCH(int, runLength);
+  const QString run(runLength, u'x');
+  const QString expected = "a " + run + " b";
+  const auto placeCursor = [this](int position) {
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(position);
+    box->setTextCursor(cursor);
+  };
+  const auto paste = [this](const QString& text) {
+    QApplication::clipboard()->setText(text);
+    QTest::keySequence(box.get(), QKeySequence::Paste);
+  };
+  const auto replaceAll = [&](const QString& text) {
+    QTest::keySequence(box.get(), QKeySequence::SelectAll);
+    paste(text);
+  };
+
+  switch (edit) {
+    case Edit::PasteIntoTheMiddle:
+      box->setPlainText("a  b");
+      placeCursor(2);
+      paste(run);
+      break;
+    case Edit::Type:
+      box->setPlainText("a " + run.chopped(1) + " b");
+      placeCursor(2);
+      QTest::keyClick(box.get(), Qt::Key_X);
+      break;
+    case Edit::Drop: {
+      box->setPlainText("a  b");
+      QTextCursor at(box->document());
+      at.setPosition(2);
+      QMimeData mime;
+      mime.setText(run);
+      const QPoint position = box->cursorRect(at).center();
+      // The drag's entry makes the box the target that Qt delivers the drop to.
+      QDragEnterEvent enter(position, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(box->viewport(), &enter);
+      QDropEvent drop(position, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(box->viewport(), &drop);
+      QVERIFY(drop.isAccepted());
+      break;
+    }
+    case Edit::Redo:
+      // Back past a replacement of the whole text, which wraps at words again, and forward.
+      box->setPlainText("c  d");
+      replaceAll("a  b");
+      placeCursor(2);
+      paste(run);
+      QTest::keySequence(box.get(), QKeySequence::Undo);
+      QTest::keySequence(box.get(), QKeySequence::Undo);
+      QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+      QTest::keySequence(box.get(), QKeySequence::Redo);
+      QTest::keySequence(box.get(), QKeySequence::Redo);
+      break;
+    case Edit::UndoPartOfADeletion: {
+      // A deletion inside the run, then a replacement of the whole text, undone one by one.
+      box->setPlainText(expected);
+      QTextCursor cursor = box->textCursor();
+      cursor.setPosition(3);
+      cursor.setPosition(103, QTextCursor::KeepAnchor);
+      box->setTextCursor(cursor);
+      QTest::keyClick(box.get(), Qt::Key_Delete);
+      replaceAll("short");
+      QTest::keySequence(box.get(), QKeySequence::Undo);
+      QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+      QTest::keySequence(box.get(), QKeySequence::Undo);
+      break;
+    }
+  }
+  QVERIFY(RawText(box.get()) == expected);
+  QCOMPARE(box->wordWrapMode(), runLength > 4096 ? QTextOption::WrapAnywhere
+                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 QTEST_MAIN(TextBoxTest)
