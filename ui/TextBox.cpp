@@ -47,11 +47,11 @@ bool HasLongUnbreakableRun(const Slice& slice, const QFont& font, int size, int 
 }  // namespace
 
 TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype at) {
-  // As Qt's layout (QTextLine's) takes the text, a cluster of the shaped glyphs at a time:
-  // clusters that start with a space at which a line may break (not a no-break space) hang after
-  // the run before them, and the next run starts after them, or where the Unicode line breaking
-  // rules, as Qt tailors them for each script, allow a break (Korean only at spaces, Thai between
-  // words).
+  // Qt's layout (QTextLine's) takes the text a cluster of shaped glyphs at a time. Clusters that
+  // start with a space at which a line may break (not a no-break space) hang after the run before
+  // them; a run starts after them, or where the Unicode line breaking rules, as Qt tailors them
+  // for each script, allow a break (Korean only at spaces, Thai between words). The clusters and
+  // the rules' verdicts here are the layout's own.
   QTextLayout layout(text, font);
   const QTextEngine* engine = layout.engine();
   engine->itemize();
@@ -59,7 +59,8 @@ TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype a
   for (int item = 0; item < items.size(); ++item) engine->shape(item);
   const QCharAttributes* attributes = engine->attributes();
   const unsigned short* glyphs = engine->layoutData->logClustersPtr;
-  if (attributes == nullptr) return {0, text.size()};  // out of memory: say "long", which is safe
+  // Out of memory: "one run" is the answer that is safe.
+  if (attributes == nullptr || glyphs == nullptr) return {0, text.size()};
   const auto breakingSpace = [&](qsizetype i) {
     return attributes[i].whiteSpace && text[i].decompositionTag() != QChar::NoBreak;
   };

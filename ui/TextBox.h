@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QFont>
 #include <QString>
 
+class QFont;
 class QPlainTextEdit;
 
 // What a text box needs beyond Qt's own: its exact text, a wrap mode that shows any text in time
