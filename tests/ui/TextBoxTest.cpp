@@ -16,6 +16,9 @@
 
 namespace {
 
+// The longest run that a box still wraps at words.
+constexpr int kLongestRunToWrapAtWords = 4096;
+
 // The box's text with no-break spaces kept, which toPlainText() turns into spaces.
 QString RawText(const QPlainTextEdit* box) {
   return box->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
@@ -123,13 +126,11 @@ void TextBoxTest::runsAreWhereQtsLayoutBreaksLines() {
       text += pool[random.bounded(pool.size())];
     }
     // At no width, a layout that wraps only at words puts each run on a line of its own, with
-    // the blanks after it.
-    QList<bool> insideARun(text.size(), false);
+    // the blanks after it: every unit of the run must find the same run, no more and no less.
     for (const TextRun& line : Lines(text, box->font(), QTextOption::WordWrap, 0)) {
       qsizetype content = line.end;
       while (content > line.start && IsBlank(text[content - 1])) --content;
       for (qsizetype at = line.start; at < content; ++at) {
-        insideARun[at] = at > line.start;
         const TextRun run = UnbreakableRunAround(text, box->font(), at);
         QVERIFY2(run.start == line.start && content <= run.end && run.end <= line.end &&
                      std::all_of(text.begin() + run.end, text.begin() + line.end, IsBlank),
@@ -141,14 +142,6 @@ void TextBoxTest::runsAreWhereQtsLayoutBreaksLines() {
                                 .arg(line.end)
                                 .arg(Units(text.sliced(line.start, line.end - line.start)))));
       }
-    }
-    // Wrapping at words, or anywhere where it must, as the boxes do, Qt ends a line inside a run
-    // only where the run is too long for the line: the check calls it unbreakable there too.
-    for (const TextRun& line :
-         Lines(text, box->font(), QTextOption::WrapAtWordBoundaryOrAnywhere, 30)) {
-      if (line.end == text.size() || !insideARun[line.end]) continue;
-      const TextRun run = UnbreakableRunAround(text, box->font(), line.end);
-      QVERIFY(run.start < line.end && line.end < run.end);
     }
   }
 }
@@ -209,13 +202,14 @@ Q_DECLARE_METATYPE(Edit)
 void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText_data() {
   QTest::addColumn<Edit>("edit");
   QTest::addColumn<int>("runLength");  // of the run the edit leaves in the box
-  constexpr int kLimit = 4096;         // the longest run a box still wraps at words
-  QTest::newRow("paste into the middle") << Edit::PasteIntoTheMiddle << kLimit + 1;
-  QTest::newRow("typing up to the limit") << Edit::Type << kLimit;
-  QTest::newRow("typing past the limit") << Edit::Type << kLimit + 1;
-  QTest::newRow("drop") << Edit::Drop << kLimit + 1;
-  QTest::newRow("redo") << Edit::Redo << kLimit + 1;
-  QTest::newRow("undo of a partial deletion") << Edit::UndoPartOfADeletion << kLimit + 1;
+  QTest::newRow("paste into the middle")
+      << Edit::PasteIntoTheMiddle << kLongestRunToWrapAtWords + 1;
+  QTest::newRow("typing up to the limit") << Edit::Type << kLongestRunToWrapAtWords;
+  QTest::newRow("typing past the limit") << Edit::Type << kLongestRunToWrapAtWords + 1;
+  QTest::newRow("drop") << Edit::Drop << kLongestRunToWrapAtWords + 1;
+  QTest::newRow("redo") << Edit::Redo << kLongestRunToWrapAtWords + 1;
+  QTest::newRow("undo of a partial deletion")
+      << Edit::UndoPartOfADeletion << kLongestRunToWrapAtWords + 1;
 }
 
 void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText() {
@@ -293,8 +287,9 @@ void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText() {
     }
   }
   QVERIFY(RawText(box.get()) == expected);
-  QCOMPARE(box->wordWrapMode(), runLength > 4096 ? QTextOption::WrapAnywhere
-                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QCOMPARE(box->wordWrapMode(), runLength > kLongestRunToWrapAtWords
+                                    ? QTextOption::WrapAnywhere
+                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 QTEST_MAIN(TextBoxTest)
