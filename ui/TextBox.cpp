@@ -49,9 +49,9 @@ bool HasLongUnbreakableRun(const Slice& slice, const QFont& font, int size, int 
 TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype at) {
   // Qt's layout (QTextLine's) takes the text a cluster of shaped glyphs at a time. Clusters that
   // start with a space at which a line may break (not a no-break space) hang after the run before
-  // them; a run starts after them, or where the Unicode line breaking rules, as Qt tailors them
-  // for each script, allow a break (Korean only at spaces, Thai between words). The clusters and
-  // the rules' verdicts here are the layout's own.
+  // them; a run starts after them, after an object replacement character, or where the Unicode
+  // line breaking rules, as Qt tailors them for each script, allow a break (Korean only at spaces,
+  // Thai between words). The clusters and the rules' verdicts here are the layout's own.
   QTextLayout layout(text, font);
   const QTextEngine* engine = layout.engine();
   engine->itemize();
@@ -68,14 +68,16 @@ TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype a
   qsizetype cluster = 0;
   int item = 0;
   for (qsizetype next = 1; next <= text.size(); ++next) {
+    bool afterAnObject = false;
     if (next < text.size()) {
       const bool startsAnItem = item + 1 < items.size() && items[item + 1].position == next;
-      if (startsAnItem) ++item;
       if (!startsAnItem && glyphs[next] == glyphs[next - 1]) continue;
+      if (startsAnItem) afterAnObject = items[item++].analysis.flags == QScriptAnalysis::Object;
     }
     const bool space = breakingSpace(cluster);
     if (!space) run.end = next;
-    if (next < text.size() && !breakingSpace(next) && (space || attributes[next].lineBreak)) {
+    if (next < text.size() && !breakingSpace(next) &&
+        (space || afterAnObject || attributes[next].lineBreak)) {
       if (at < next) return run;
       run = {next, next};
     }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -37,18 +38,20 @@ bool IsBlank(QChar unit) {
   return unit.isSpace() || unit.isMark() || unit.category() == QChar::Other_Format;
 }
 
-// The lines Qt lays `text` out in at `width` pixels, each as the stretch of the text it holds.
-QList<TextRun> Lines(const QString& text, const QFont& font, QTextOption::WrapMode mode,
-                     qreal width) {
+// The lines Qt lays `text` out in at `width` pixels: the stretch of the text each holds, and how
+// far it advances.
+QList<std::pair<TextRun, qreal>> Lines(const QString& text, const QFont& font,
+                                       QTextOption::WrapMode mode, qreal width) {
   QTextLayout layout(text, font);
   QTextOption option;
   option.setWrapMode(mode);
   layout.setTextOption(option);
-  QList<TextRun> lines;
+  QList<std::pair<TextRun, qreal>> lines;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
-    lines.append({line.textStart(), line.textStart() + line.textLength()});
+    lines.append(
+        {{line.textStart(), line.textStart() + line.textLength()}, line.horizontalAdvance()});
   }
   layout.endLayout();
   return lines;
@@ -117,7 +120,7 @@ void TextBoxTest::runsAreWhereQtsLayoutBreaksLines() {
   const QStringList between = {" ",          "  ",         "\t",         u"\u3000"_qs, u"\u2002"_qs,
                                u"\u00a0"_qs, u"\u2007"_qs, u"\u202f"_qs, u"\ufeff"_qs, u"\u2060"_qs,
                                u"\u200d"_qs, u"\u200c"_qs, u"\u200b"_qs, u"\u00ad"_qs, u"\u034f"_qs,
-                               u"\u2028"_qs, "-",          ",",          "/"};
+                               u"\u2028"_qs, u"\ufffc"_qs, "-",          ",",          "/"};
   QRandomGenerator random(28);
   for (int round = 0; round < 8; ++round) {
     QString text;
@@ -127,7 +130,8 @@ void TextBoxTest::runsAreWhereQtsLayoutBreaksLines() {
     }
     // At no width, a layout that wraps only at words puts each run on a line of its own, with
     // the blanks after it: every unit of the run must find the same run, no more and no less.
-    for (const TextRun& line : Lines(text, box->font(), QTextOption::WordWrap, 0)) {
+    for (const auto& [line, advance] : Lines(text, box->font(), QTextOption::WordWrap, 0)) {
+      if (advance <= 0) continue;  // nothing overflows it, so it may hold more than one run
       qsizetype content = line.end;
       while (content > line.start && IsBlank(text[content - 1])) --content;
       for (qsizetype at = line.start; at < content; ++at) {
