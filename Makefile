@@ -11,7 +11,8 @@ export SOURCE_DATE_EPOCH
 endif
 BUILD_TYPE ?= RelWithDebInfo
 
-RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming
+RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libgl-dev \
+	fonts-arphic-uming
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xlib \
 	binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file clang libclang-rt-dev \
 	lintian man-db

@@ -102,6 +102,44 @@ void BM_PasteDeleteUndoUnbreakableRun(benchmark::State& state) {
   state.SetLabel(state.range(1) ? "no-break spaces" : "comma list");
 }
 
+// Korean breaks only at spaces, so Hangul without them is one run, and so is a comma list of names.
+QString KoreanText(bool names, qsizetype units) {
+  const QString piece = names ? QStringLiteral(u"김철수,") : QStringLiteral(u"가나다라마바사");
+  return piece.repeated(units / piece.size() + 1).left(units);
+}
+
+// Korean pasted into the values box: time linear in its length shows that the box wraps it
+// anywhere.
+void BM_PasteKorean(benchmark::State& state) {
+  const QString text = KoreanText(state.range(1), state.range(0));
+  Window window;
+  QPlainTextEdit* box = window.box("RichEdit3");
+  box->setFocus();
+  QApplication::clipboard()->setText(text);
+  for (auto _ : state) {
+    box->paste();
+    box->viewport()->repaint();
+    state.PauseTiming();
+    box->clear();
+    state.ResumeTiming();
+  }
+  state.SetLabel(state.range(1) ? "comma list of names" : "Hangul without spaces");
+}
+
+// A Hangul value generated into the result box.
+void BM_GenerateKoreanValue(benchmark::State& state) {
+  Window window;
+  window.fill({QStringLiteral("select ?"), KoreanText(false, state.range(0))});
+  auto* generate = window.generateButton();
+  for (auto _ : state) {
+    generate->click();
+    window.paintResult();
+    state.PauseTiming();
+    window.box("RichEdit1")->clear();
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_GenerateCommand)->Apply(Sizes);
@@ -115,6 +153,16 @@ BENCHMARK(BM_ShowUnbreakableRun)
 
 BENCHMARK(BM_PasteDeleteUndoUnbreakableRun)
     ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_PasteKorean)
+    ->ArgsProduct({{100'000, 400'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GenerateKoreanValue)
+    ->Args({100'000})
+    ->Args({400'000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

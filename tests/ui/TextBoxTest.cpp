@@ -1,0 +1,300 @@
+#include "TextBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// The longest run that a box still wraps at words.
+constexpr int kLongestRunToWrapAtWords = 4096;
+
+// The box's text with no-break spaces kept, which toPlainText() turns into spaces.
+QString RawText(const QPlainTextEdit* box) {
+  return box->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+// The text's UTF-16 units in hexadecimal, for messages.
+QString Units(const QString& text) {
+  QStringList units;
+  for (const QChar unit : text) units.append(QString::number(unit.unicode(), 16));
+  return units.join(u' ');
+}
+
+// What may follow the end of a run on its line: spaces, and the marks and joiners that go with
+// them.
+bool IsBlank(QChar unit) {
+  return unit.isSpace() || unit.isMark() || unit.category() == QChar::Other_Format;
+}
+
+// The lines Qt lays `text` out in at `width` pixels: the stretch of the text each holds, and how
+// far it advances.
+QList<std::pair<TextRun, qreal>> Lines(const QString& text, const QFont& font,
+                                       QTextOption::WrapMode mode, qreal width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(mode);
+  layout.setTextOption(option);
+  QList<std::pair<TextRun, qreal>> lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines.append(
+        {{line.textStart(), line.textStart() + line.textLength()}, line.horizontalAdvance()});
+  }
+  layout.endLayout();
+  return lines;
+}
+
+}  // namespace
+
+class TextBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void runsAreWhereQtsLayoutBreaksLines_data();
+  void runsAreWhereQtsLayoutBreaksLines();
+  void wrapModeFollowsTheTextThatEnters_data();
+  void wrapModeFollowsTheTextThatEnters();
+  void wrapModeFollowsEditsOfPartOfTheText_data();
+  void wrapModeFollowsEditsOfPartOfTheText();
+
+ private:
+  std::unique_ptr<QPlainTextEdit> box;
+};
+
+void TextBoxTest::init() {
+  // The size of the window's values box.
+  box = std::make_unique<QPlainTextEdit>();
+  box->resize(409, 57);
+  KeepWrapModeFitForText(box.get());
+  box->show();
+  QApplication::setActiveWindow(box.get());
+  QVERIFY(QTest::qWaitForWindowActive(box.get()));
+}
+
+void TextBoxTest::cleanup() { box.reset(); }
+
+void TextBoxTest::runsAreWhereQtsLayoutBreaksLines_data() {
+  QTest::addColumn<QStringList>("pieces");
+  QTest::newRow("Latin") << QStringList{"word", "Straße",   "don't", "e-mail", "(a)",
+                                        "[b]",  "1,234.56", "$5",    "50%",    "a/b",
+                                        "?!",   "...",      ",",     ";",      "\"q\""};
+  QTest::newRow("Chinese") << QStringList{"中文",     "汉字测试", "，",  "。",
+                                          "「引用」", "（注）",   "１２"};
+  QTest::newRow("Japanese kana") << QStringList{"ひらがな", "カタカナ", "ー", "っ",
+                                                "ゃ",       "ｶﾀｶﾅ",     "、", "〜"};
+  QTest::newRow("Korean") << QStringList{
+      "김철수", "가나다", "한국어", ",", ".", "ㄱㄴㄷ", u"\u1100\u1161\u11a8"_qs, "(대한)", "１２"};
+  QTest::newRow("Thai") << QStringList{"สวัสดีครับ", "ภาษาไทย", "ๆ", "๑๒๓", "ฯ"};
+  QTest::newRow("Arabic") << QStringList{"مرحبا", "العربية", "١٢٣", "،", "؟", "ـ"};
+  QTest::newRow("Hebrew") << QStringList{"שלום", "עברית", "־", "-", "״", "5"};
+  QTest::newRow("combining marks")
+      << QStringList{u"e\u0301"_qs, u"a\u0308\u0323"_qs, u"\u0301"_qs, u"\u20dd"_qs, "x"};
+  QTest::newRow("surrogate pairs")
+      << QStringList{"😀", "𠀀𠀁", "👍🏽", "🇰🇷🇨🇳", u"👩\u200d💻"_qs, "𝐀𝐁", u"\U0001f3f3\ufe0f"_qs};
+  QTest::newRow("everything") << QStringList{"word", "中文",  "カナ", "김철수",
+                                             "สวัสดี", "مرحبا", "שלום", u"e\u0301"_qs,
+                                             "😀",    "𠀀",    "1.5",  "-"};
+}
+
+void TextBoxTest::runsAreWhereQtsLayoutBreaksLines() {
+  // Texts of the row's pieces, with blanks, tabs, every kind of no-break space and joiner, and
+  // line separators between some of them. (Paragraph separators never reach a line's layout: a
+  // box's document holds a block for each paragraph.)
+  QFETCH(QStringList, pieces);
+  const QStringList between = {" ",          "  ",         "\t",         u"\u3000"_qs, u"\u2002"_qs,
+                               u"\u00a0"_qs, u"\u2007"_qs, u"\u202f"_qs, u"\ufeff"_qs, u"\u2060"_qs,
+                               u"\u200d"_qs, u"\u200c"_qs, u"\u200b"_qs, u"\u00ad"_qs, u"\u034f"_qs,
+                               u"\u2028"_qs, u"\ufffc"_qs, "-",          ",",          "/"};
+  QRandomGenerator random(28);
+  for (int round = 0; round < 8; ++round) {
+    QString text;
+    while (text.size() < 300) {
+      const QStringList& pool = random.bounded(3) == 0 ? between : pieces;
+      text += pool[random.bounded(pool.size())];
+    }
+    // At no width, a layout that wraps only at words puts each run on a line of its own, with
+    // the blanks after it: every unit of the run must find the same run, no more and no less.
+    for (const auto& [line, advance] : Lines(text, box->font(), QTextOption::WordWrap, 0)) {
+      if (advance <= 0) continue;  // nothing overflows it, so it may hold more than one run
+      qsizetype content = line.end;
+      while (content > line.start && IsBlank(text[content - 1])) --content;
+      for (qsizetype at = line.start; at < content; ++at) {
+        const TextRun run = UnbreakableRunAround(text, box->font(), at);
+        QVERIFY2(run.start == line.start && content <= run.end && run.end <= line.end &&
+                     std::all_of(text.begin() + run.end, text.begin() + line.end, IsBlank),
+                 qPrintable(QString("at %1: run [%2, %3), Qt's line [%4, %5): %6")
+                                .arg(at)
+                                .arg(run.start)
+                                .arg(run.end)
+                                .arg(line.start)
+                                .arg(line.end)
+                                .arg(Units(text.sliced(line.start, line.end - line.start)))));
+      }
+    }
+  }
+}
+
+void TextBoxTest::wrapModeFollowsTheTextThatEnters_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("anywhere");  // the text has a run with no line break opportunity
+  constexpr int kTimes = 100'000;
+  QTest::newRow("comma list") << QString("12,").repeated(kTimes) << true;
+  QTest::newRow("no-break spaces") << QStringLiteral(u"x\u00a0").repeated(kTimes) << true;
+  QTest::newRow("figure spaces") << QStringLiteral(u"7\u2007").repeated(kTimes) << true;
+  QTest::newRow("narrow no-break spaces") << QStringLiteral(u"x\u202f").repeated(kTimes) << true;
+  QTest::newRow("word joiners") << QStringLiteral(u"x\u2060").repeated(kTimes) << true;
+  QTest::newRow("comma list with spaces") << QString("12, ").repeated(kTimes) << false;
+  QTest::newRow("Chinese") << QStringLiteral(u"中文").repeated(kTimes) << false;  // breaks anywhere
+  QTest::newRow("Korean") << QStringLiteral(u"김철수,").repeated(kTimes) << true;  // at spaces only
+  QTest::newRow("Korean with spaces") << QStringLiteral(u"김철수, ").repeated(kTimes) << false;
+  QTest::newRow("short lines") << (QString("12,").repeated(1000) + u'\n').repeated(100) << false;
+}
+
+void TextBoxTest::wrapModeFollowsTheTextThatEnters() {
+  // Wrapping a long run at word boundaries would take minutes, however the run arrives; the text
+  // itself stays exact.
+  QFETCH(QString, text);
+  QFETCH(bool, anywhere);
+  const auto expected =
+      anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+  QApplication::clipboard()->setText(text);
+  QTest::keySequence(box.get(), QKeySequence::Paste);
+  QVERIFY(RawText(box.get()) == text);
+  QCOMPARE(box->wordWrapMode(), expected);
+
+  QTest::keySequence(box.get(), QKeySequence::SelectAll);
+  QTest::keyClick(box.get(), Qt::Key_Delete);
+  QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QTest::keySequence(box.get(), QKeySequence::Undo);
+  QVERIFY(RawText(box.get()) == text);
+  QCOMPARE(box->wordWrapMode(), expected);
+
+  // Typing on keeps the mode; replacing the whole text chooses again.
+  QTest::keyClicks(box.get(), "9");
+  QCOMPARE(box->wordWrapMode(), expected);
+  QTest::keySequence(box.get(), QKeySequence::SelectAll);
+  QTest::keyClicks(box.get(), "short words");
+  QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+namespace {
+
+// Ways in which a run enters a box that already holds text.
+enum class Edit { PasteIntoTheMiddle, Type, Drop, Redo, UndoPartOfADeletion };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText_data() {
+  QTest::addColumn<Edit>("edit");
+  QTest::addColumn<int>("runLength");  // of the run the edit leaves in the box
+  QTest::newRow("paste into the middle")
+      << Edit::PasteIntoTheMiddle << kLongestRunToWrapAtWords + 1;
+  QTest::newRow("typing up to the limit") << Edit::Type << kLongestRunToWrapAtWords;
+  QTest::newRow("typing past the limit") << Edit::Type << kLongestRunToWrapAtWords + 1;
+  QTest::newRow("drop") << Edit::Drop << kLongestRunToWrapAtWords + 1;
+  QTest::newRow("redo") << Edit::Redo << kLongestRunToWrapAtWords + 1;
+  QTest::newRow("undo of a partial deletion")
+      << Edit::UndoPartOfADeletion << kLongestRunToWrapAtWords + 1;
+}
+
+void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText() {
+  // Each edit changes part of the text, after which the box must wrap anywhere exactly when it
+  // holds a run too long to wrap at words.
+  QFETCH(Edit, edit);
+  QFETCH(int, runLength);
+  const QString run(runLength, u'x');
+  const QString expected = "a " + run + " b";
+  const auto placeCursor = [this](int position) {
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(position);
+    box->setTextCursor(cursor);
+  };
+  const auto paste = [this](const QString& text) {
+    QApplication::clipboard()->setText(text);
+    QTest::keySequence(box.get(), QKeySequence::Paste);
+  };
+  const auto replaceAll = [&](const QString& text) {
+    QTest::keySequence(box.get(), QKeySequence::SelectAll);
+    paste(text);
+  };
+
+  switch (edit) {
+    case Edit::PasteIntoTheMiddle:
+      box->setPlainText("a  b");
+      placeCursor(2);
+      paste(run);
+      break;
+    case Edit::Type:
+      box->setPlainText("a " + run.chopped(1) + " b");
+      placeCursor(2);
+      QTest::keyClick(box.get(), Qt::Key_X);
+      break;
+    case Edit::Drop: {
+      box->setPlainText("a  b");
+      QTextCursor at(box->document());
+      at.setPosition(2);
+      QMimeData mime;
+      mime.setText(run);
+      const QPoint position = box->cursorRect(at).center();
+      // The drag's entry makes the box the target that Qt delivers the drop to.
+      QDragEnterEvent enter(position, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(box->viewport(), &enter);
+      QDropEvent drop(position, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(box->viewport(), &drop);
+      QVERIFY(drop.isAccepted());
+      break;
+    }
+    case Edit::Redo:
+      // Back past a replacement of the whole text, which wraps at words again, and forward.
+      box->setPlainText("c  d");
+      replaceAll("a  b");
+      placeCursor(2);
+      paste(run);
+      QTest::keySequence(box.get(), QKeySequence::Undo);
+      QTest::keySequence(box.get(), QKeySequence::Undo);
+      QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+      QTest::keySequence(box.get(), QKeySequence::Redo);
+      QTest::keySequence(box.get(), QKeySequence::Redo);
+      break;
+    case Edit::UndoPartOfADeletion: {
+      // A deletion inside the run, then a replacement of the whole text, undone one by one.
+      box->setPlainText(expected);
+      QTextCursor cursor = box->textCursor();
+      cursor.setPosition(3);
+      cursor.setPosition(103, QTextCursor::KeepAnchor);
+      box->setTextCursor(cursor);
+      QTest::keyClick(box.get(), Qt::Key_Delete);
+      replaceAll("short");
+      QTest::keySequence(box.get(), QKeySequence::Undo);
+      QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+      QTest::keySequence(box.get(), QKeySequence::Undo);
+      break;
+    }
+  }
+  QVERIFY(RawText(box.get()) == expected);
+  QCOMPARE(box->wordWrapMode(), runLength > kLongestRunToWrapAtWords
+                                    ? QTextOption::WrapAnywhere
+                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+QTEST_MAIN(TextBoxTest)
+#include "TextBoxTest.moc"
