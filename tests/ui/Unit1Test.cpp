@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <memory>
 
@@ -47,6 +48,7 @@ class Unit1Test : public QObject {
   void generate_data();
   void generate();
   void refusalKeepsAnEarlierResult();
+  void boxWhileTheWindowIsInactiveIsOwnedByIt();
   void generateReadsBoxesExactly();
   void busyPointerOnlyWhileGeneratingBigTexts_data();
   void busyPointerOnlyWhileGeneratingBigTexts();
@@ -92,7 +94,16 @@ void Unit1Test::windowFrame() {
   QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-  QCOMPARE(form->windowType(), Qt::Window);  // a window of its own gets a taskbar entry
+  // A top level of its own, which gets a taskbar entry, and whose closing ends the program. On
+  // Windows a dialog, which Qt creates without probing the GPU; window managers on Linux treat
+  // dialogs apart.
+#if defined(Q_OS_WIN)
+  QCOMPARE(form->windowType(), Qt::Dialog);
+#else
+  QCOMPARE(form->windowType(), Qt::Window);
+#endif
+  QCOMPARE(form->windowHandle()->transientParent(), nullptr);
+  QVERIFY(form->testAttribute(Qt::WA_QuitOnClose));
 
   auto* pages = control<QTabWidget>("PageControl1");
   QCOMPARE(pages->count(), 1);
@@ -358,6 +369,19 @@ void Unit1Test::generate() {
   QVERIFY(TakesInput(form.get()));
   QTRY_VERIFY(form->isActiveWindow());
   QCOMPARE(QApplication::focusWidget(), control<QWidget>("Button1"));
+}
+
+void Unit1Test::boxWhileTheWindowIsInactiveIsOwnedByIt() {
+#if !defined(Q_OS_WIN)
+  QSKIP("elsewhere Qt's box takes the active window as its owner, if there is one");
+#else
+  QApplication::setActiveWindow(nullptr);
+  QVERIFY(QApplication::activeWindow() == nullptr);
+  const auto shown = clickGenerate();
+  QCOMPARE(shown.size(), 1);
+  QCOMPARE(shown[0].owner, form.get());
+  QVERIFY(shown[0].ownerTookNoInput);
+#endif
 }
 
 void Unit1Test::refusalKeepsAnEarlierResult() {
