@@ -4,8 +4,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
 #include <QLabel>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -16,6 +18,10 @@
 #include <QWindow>
 
 #include <memory>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -104,6 +110,26 @@ void Unit1Test::windowFrame() {
 #endif
   QCOMPARE(form->windowHandle()->transientParent(), nullptr);
   QVERIFY(form->testAttribute(Qt::WA_QuitOnClose));
+#if defined(Q_OS_WIN)
+  // Read here, in the window's own process: Wine tells no other process about them.
+  const auto window = reinterpret_cast<HWND>(form->winId());
+  QIcon icon(QPixmap(32, 32));
+  QApplication::setWindowIcon(icon);
+  const bool iconsSet = SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0 &&
+                        SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0;
+  QApplication::setWindowIcon(QIcon());
+  QVERIFY(iconsSet);
+
+  // Windows greys what a fixed-size window cannot do as the menu opens; it has them all.
+  const HMENU menu = GetSystemMenu(window, FALSE);
+  QList<UINT> commands;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (const UINT command = GetMenuItemID(menu, i); command != 0) commands.append(command);
+  }
+  QVERIFY(commands.contains(SC_MOVE));
+  QVERIFY(commands.contains(SC_CLOSE));
+  QVERIFY(!(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED));
+#endif
 
   auto* pages = control<QTabWidget>("PageControl1");
   QCOMPARE(pages->count(), 1);
