@@ -113,14 +113,15 @@ void Unit1Test::windowFrame() {
 #if defined(Q_OS_WIN)
   // Read here, in the window's own process: Wine tells no other process about them.
   const auto window = reinterpret_cast<HWND>(form->winId());
-  QIcon icon(QPixmap(32, 32));
-  QApplication::setWindowIcon(icon);
+  QPixmap icon(32, 32);
+  icon.fill(Qt::darkBlue);
+  QApplication::setWindowIcon(QIcon(icon));
   const bool iconsSet = SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0 &&
                         SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0;
   QApplication::setWindowIcon(QIcon());
   QVERIFY(iconsSet);
 
-  // Windows greys what a fixed-size window cannot do as the menu opens; it has them all.
+  // Every command is there; Windows greys those a fixed-size window cannot do as the menu opens.
   const HMENU menu = GetSystemMenu(window, FALSE);
   QList<UINT> commands;
   for (int i = 0; i < GetMenuItemCount(menu); ++i) {
