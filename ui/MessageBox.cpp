@@ -9,11 +9,13 @@
 
 namespace {
 
-// The program's main window, if it is showing: the active window, or else the one shown window.
+// The program's main window, if it is showing: the active window, or else the one shown window,
+// which is a dialog on Windows (TForm1), never a tooltip or a popup.
 QWidget* MainWindow() {
   if (QWidget* active = QApplication::activeWindow()) return active;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible() && window->windowType() == Qt::Window) return window;
+    const Qt::WindowType type = window->windowType();
+    if (window->isVisible() && (type == Qt::Window || type == Qt::Dialog)) return window;
   }
   return nullptr;
 }

@@ -87,9 +87,17 @@ bool TakesAWhile(const QPlainTextEdit* sqlBox, const QPlainTextEdit* parametersB
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
   ui->setupUi(this);
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+  // On Windows a dialog, which Qt creates without first probing the GPU through Direct3D (a guard
+  // against an OpenGL driver fault that this window, drawn without OpenGL, never meets): the probe
+  // took most of the start-up. Windows sees the same window, whose fixed size already gives it a
+  // dialog's styles. Window managers on Linux treat dialogs apart, so there it stays a window.
+#if defined(Q_OS_WIN)
+  constexpr Qt::WindowType kType = Qt::Dialog;
+#else
+  constexpr Qt::WindowType kType = Qt::Window;
+#endif
+  setWindowFlags(kType | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   move(338, 83);
   setFixedSize(508, 536);
 

@@ -6,7 +6,12 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+#if defined(Q_OS_WIN)
+  // A dialog, as the program's window is there: Qt probes the GPU before it creates a Qt::Window.
+  QWidget window(nullptr, Qt::Dialog);
+#else
   QWidget window;
+#endif
   window.setFixedSize(508, 536);
 #ifdef WITH_TEXT
   QLabel label(QStringLiteral("SQL"), &window);

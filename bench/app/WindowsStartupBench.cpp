@@ -1,6 +1,6 @@
 // Start-up of a Windows program next to yardsticks, taking turns: the time from starting it until
 // it shows a window, and the DLLs it has loaded by then. Prints medians, the first program's ratio
-// to each yardstick, and the DLLs the first program had loaded when its window showed. Usage:
+// to each yardstick, and the DLLs each program had loaded when its window showed. Usage:
 // windows_startup_bench PROGRAM YARDSTICK... [--runs N]
 #include <windows.h>
 
@@ -129,8 +129,10 @@ int wmain(int argc, wchar_t** argv) {
     std::wprintf(L"%ls / %ls: %.2fx\n", Name(programs[0]), Name(programs[p]),
                  medians[0] / medians[p]);
   }
-  std::wprintf(L"DLLs %ls had loaded when its window showed:", Name(programs[0]));
-  for (const std::wstring& dll : dlls[0]) std::wprintf(L" %ls", dll.c_str());
-  std::wprintf(L"\n");
+  for (std::size_t p = 0; p < programs.size(); ++p) {
+    std::wprintf(L"DLLs %ls had loaded when its window showed:", Name(programs[p]));
+    for (const std::wstring& dll : dlls[p]) std::wprintf(L" %ls", dll.c_str());
+    std::wprintf(L"\n");
+  }
   return 0;
 }

@@ -4,9 +4,13 @@
 // The program's path is the first argument.
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -55,6 +59,23 @@ class Program {
     DWORD status = STILL_ACTIVE;
     GetExitCodeProcess(process_.hProcess, &status);
     return status;
+  }
+
+  // The names of the DLLs the process has loaded, in lower case.
+  std::set<std::wstring> LoadedDlls() const {
+    std::vector<HMODULE> modules(1024);
+    DWORD bytes = 0;
+    EnumProcessModules(process_.hProcess, modules.data(),
+                       static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &bytes);
+    modules.resize(std::min<std::size_t>(bytes / sizeof(HMODULE), modules.size()));
+    std::set<std::wstring> dlls;
+    for (const HMODULE module : modules) {
+      wchar_t name[MAX_PATH] = {};
+      GetModuleBaseNameW(process_.hProcess, module, name, MAX_PATH);
+      CharLowerW(name);
+      dlls.insert(name);
+    }
+    return dlls;
   }
 
  private:
@@ -164,8 +185,10 @@ bool WaitUntilGone(HWND window) {
   return !IsWindow(window);
 }
 
-// What a user sees of a main window: its title, its client area, and a taskbar button, which
-// Windows gives a visible window that has no owner and is no tool window.
+// What a user sees of a main window: its title, its client area, a fixed frame with a title bar,
+// the system menu and the Close button alone, and a taskbar button, which Windows gives a visible
+// window that has no owner and is no tool window. (Wine answers no other process about a window's
+// icon or system menu: ui_test reads those in the program's own.)
 void ExpectMainWindow(HWND window) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(Title(window), L"Quorvane程序");
@@ -174,13 +197,27 @@ void ExpectMainWindow(HWND window) {
   EXPECT_EQ(client.right - client.left, 508);
   EXPECT_EQ(client.bottom - client.top, 536);
   EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
-  EXPECT_FALSE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE),
+            WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU);
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_EXSTYLE), WS_EX_WINDOWEDGE);
 }
 
 TEST(WindowsDesktop, WindowShowsWithItsTitleAndSizeAndClosingItEndsWithStatus0) {
   const Program program;
   const HWND window = program.WaitForWindow();
   ExpectMainWindow(window);
+  EXPECT_EQ(program.Close(window), 0u);
+}
+
+// Qt probes the GPU through Direct3D before it creates certain windows, which took most of the
+// start-up; the window, drawn without OpenGL, needs none of it.
+TEST(WindowsDesktop, WindowShowsWithoutLoadingDirect3D) {
+  const Program program;
+  const HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  const std::set<std::wstring> dlls = program.LoadedDlls();
+  EXPECT_TRUE(dlls.contains(L"user32.dll"));  // the list is read at all
+  EXPECT_FALSE(dlls.contains(L"d3d9.dll"));
   EXPECT_EQ(program.Close(window), 0u);
 }
 

@@ -2,8 +2,9 @@
 """Reads the built quorvane.exe back, as Windows will: its resources, its subsystem, its exploit
 mitigations, its load configuration and checksum, and the DLLs it needs, which must all come with
 every 64-bit Windows 10 and 11 (Qt and the compiler's runtimes are linked in): those its import
-table names, which Windows loads before any of its code runs, are only kernel32 and msvcrt; the
-others are delay-loaded. The path of the executable is the first argument."""
+table names, which Windows loads before any of its code runs, are only kernel32, msvcrt and the
+synchronization API set; the others are delay-loaded. The path of the executable is the first
+argument."""
 import sys
 import unittest
 
@@ -29,8 +30,10 @@ KNOWN_DLLS = {
     "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll",
     "user32.dll", "wldap32.dll", "ws2_32.dll",
 }
-# What the C runtime's start-up needs; KnownDLLs whose own imports are KnownDLLs too.
-STARTUP_DLLS = {"kernel32.dll", "msvcrt.dll"}
+# What the C runtime's start-up needs: KnownDLLs whose own imports are KnownDLLs too, and the API
+# set of the critical sections that start-up and the delay-load helper use, which Windows resolves
+# through its schema, never by searching for a file.
+STARTUP_DLLS = {"kernel32.dll", "msvcrt.dll", "api-ms-win-core-synch-l1-2-0.dll"}
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 RVA_BASED = 1
 
@@ -73,13 +76,10 @@ class ExecutableTest(ResourceChecks, unittest.TestCase):
             pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]].Size)
 
     def test_imports_only_what_start_up_needs(self):
-        # API sets are resolved through Windows' schema, never by searching for a file.
         imported = {entry.dll.decode().lower()
                     for entry in self.executable.DIRECTORY_ENTRY_IMPORT}
         print(f"\nImported: {', '.join(sorted(imported))}", file=sys.stderr)
-        self.assertEqual({name for name in imported if not name.startswith("api-ms-")},
-                         STARTUP_DLLS)
-        self.assertLessEqual(imported, SYSTEM_DLLS)
+        self.assertEqual(imported, STARTUP_DLLS)
 
     def test_delay_loads_only_dlls_of_windows_itself_through_a_well_formed_table(self):
         directory = self.executable.OPTIONAL_HEADER.DATA_DIRECTORY[

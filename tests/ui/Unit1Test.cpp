@@ -4,8 +4,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
 #include <QLabel>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,8 +15,13 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <memory>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 class Unit1Test : public QObject {
   Q_OBJECT
@@ -38,6 +45,7 @@ class Unit1Test : public QObject {
   void generate_data();
   void generate();
   void refusalKeepsAnEarlierResult();
+  void boxWhileTheWindowIsInactiveIsOwnedByIt();
   void generateReadsBoxesExactly();
   void busyPointerOnlyWhileGeneratingBigTexts_data();
   void busyPointerOnlyWhileGeneratingBigTexts();
@@ -81,7 +89,37 @@ void Unit1Test::windowFrame() {
   QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-  QCOMPARE(form->windowType(), Qt::Window);  // a window of its own gets a taskbar entry
+  // A top level of its own, which gets a taskbar entry, and whose closing ends the program. On
+  // Windows a dialog, which Qt creates without probing the GPU; window managers on Linux treat
+  // dialogs apart.
+#if defined(Q_OS_WIN)
+  QCOMPARE(form->windowType(), Qt::Dialog);
+#else
+  QCOMPARE(form->windowType(), Qt::Window);
+#endif
+  QCOMPARE(form->windowHandle()->transientParent(), nullptr);
+  QVERIFY(form->testAttribute(Qt::WA_QuitOnClose));
+#if defined(Q_OS_WIN)
+  // Read here, in the window's own process: Wine tells no other process about them.
+  const auto window = reinterpret_cast<HWND>(form->winId());
+  QPixmap icon(32, 32);
+  icon.fill(Qt::darkBlue);
+  QApplication::setWindowIcon(QIcon(icon));
+  const bool iconsSet = SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0 &&
+                        SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0;
+  QApplication::setWindowIcon(QIcon());
+  QVERIFY(iconsSet);
+
+  // Every command is there; Windows greys those a fixed-size window cannot do as the menu opens.
+  const HMENU menu = GetSystemMenu(window, FALSE);
+  QList<UINT> commands;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (const UINT command = GetMenuItemID(menu, i); command != 0) commands.append(command);
+  }
+  QVERIFY(commands.contains(SC_MOVE));
+  QVERIFY(commands.contains(SC_CLOSE));
+  QVERIFY(!(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED));
+#endif
 
   auto* pages = control<QTabWidget>("PageControl1");
   QCOMPARE(pages->count(), 1);
@@ -350,6 +388,19 @@ void Unit1Test::generate() {
   QVERIFY(TakesInput(form.get()));
   QTRY_VERIFY(form->isActiveWindow());
   QCOMPARE(QApplication::focusWidget(), control<QWidget>("Button1"));
+}
+
+void Unit1Test::boxWhileTheWindowIsInactiveIsOwnedByIt() {
+#if !defined(Q_OS_WIN)
+  QSKIP("elsewhere Qt's box takes the active window as its owner, if there is one");
+#else
+  QApplication::setActiveWindow(nullptr);
+  QVERIFY(QApplication::activeWindow() == nullptr);
+  const auto shown = clickGenerate();
+  QCOMPARE(shown.size(), 1);
+  QCOMPARE(shown[0].owner, form.get());
+  QVERIFY(shown[0].ownerTookNoInput);
+#endif
 }
 
 void Unit1Test::refusalKeepsAnEarlierResult() {
