@@ -148,12 +148,18 @@ void ShowText(QPlainTextEdit* box, const QString& text) {
 // Asks for as much memory as the box will need at most and gives it back at once; throws
 // std::bad_alloc if it cannot be had.
 void EnsureRoomToShow(const QString& text) {
-  // Measured with Qt 6.4 (bench/ui/GenerateMemoryBench.cpp): a box holds about 3 bytes a unit and
-  // 470 a line, and lays its lines out one at a time, for about 44 bytes a unit of the line. With
-  // margin for the document's buffer growing as it takes the text:
-  constexpr std::size_t kBytesPerUnit = 8;
+  // Measured with Qt 6.4 (bench/ui/GenerateMemoryBench.cpp) as address space, which is what runs
+  // out. Showing any text at all takes up to about 2.5 MB, for fonts and glyphs met for the first
+  // time. A box holds about 3 bytes a unit and 470 a line, and up to 20 more a unit for the rows a
+  // line wraps into (tabs wrap every few units). It lays its lines out one at a time, which takes
+  // about 40 bytes a unit of a line of one script, and more where Qt splits the line into an item
+  // at every unit: about 95 where the script or direction changes, 100 to 115 with tabs, and up
+  // to 146 with Thai between other scripts. With margin, for the document's buffer growing as it
+  // takes the text, and for texts worse still:
+  constexpr std::size_t kBytesForAnyText = 8 << 20;
+  constexpr std::size_t kBytesPerUnit = 32;
   constexpr std::size_t kBytesPerLine = 512;
-  constexpr std::size_t kBytesPerUnitOfALaidOutLine = 64;
+  constexpr std::size_t kBytesPerUnitOfALaidOutLine = 256;
   std::size_t lines = 0;
   qsizetype longestLine = 0;
   for (qsizetype start = 0; start <= text.size(); ++lines) {
@@ -162,9 +168,9 @@ void EnsureRoomToShow(const QString& text) {
     longestLine = std::max(longestLine, end - start);
     start = end + 1;
   }
-  const std::size_t bytes = kBytesPerUnit * static_cast<std::size_t>(text.size()) +
-                            kBytesPerLine * lines +
-                            kBytesPerUnitOfALaidOutLine * static_cast<std::size_t>(longestLine);
+  const std::size_t bytes =
+      kBytesForAnyText + kBytesPerUnit * static_cast<std::size_t>(text.size()) +
+      kBytesPerLine * lines + kBytesPerUnitOfALaidOutLine * static_cast<std::size_t>(longestLine);
   // Kept where the compiler must assume it is read, so that it cannot leave the request out.
   static void* volatile room;
   room = std::malloc(bytes);

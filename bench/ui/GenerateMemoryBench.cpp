@@ -42,7 +42,7 @@ constexpr Kind kKinds[] = {
     {"Latin, Arabic digits", u"a\u0661"},
     {"Hebrew, Arabic digits", u"\u05E9\u0661"},
     {"Latin, Cyrillic, Greek", u"a\u0431\u03B2"},
-    {"Latin, Korean", u"a\uD55C"},
+    {"Latin, Korean words", u"a\uD55C "},
     {"Latin, kana", u"a\u3042"},
     {"Latin, Thai", u"a\u0E01"},
     {"Thai", u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22"},
@@ -67,6 +67,19 @@ constexpr Kind kKinds[] = {
     {"Latin, private use", u"a\uE000"},
     {"Latin, unassigned", u"a\U000E0080"},
     {"wide ligature", u"\uFDFD"},
+    {"Thai, Hebrew", u"\u0E01\u05E9"},
+    {"Latin, Thai, Hebrew", u"a\u0E01\u05E9"},
+    {"Thai, tabs", u"\u0E01\t"},
+    {"Latin, Thai, tabs", u"a\u0E01\t"},
+    {"Thai, Arabic digits", u"\u0E01\u0661"},
+    {"marks only", u"\u0301"},
+    {"Thai, Lao", u"\u0E01\u0E81"},
+    {"Thai, Khmer", u"\u0E01\u1780"},
+    {"Thai, Myanmar", u"\u0E01\u1000"},
+    {"Devanagari, Arabic digits", u"\u0915\u0661"},
+    {"Khmer, Arabic digits", u"\u1780\u0661"},
+    {"Thai with marks, digits", u"\u0E01\u0E31\u0661"},
+    {"Arabic digits, Latin, Hebrew", u"\u0661a\u05E9"},
 };
 
 qint64 StatusKiB(const char* field) {
@@ -264,9 +277,9 @@ int main(int argc, char** argv) {
   // The resident peak; then the address space the box needs, which a cap on memory limits: memory
   // reserved but never touched counts there too. Fixed is what a line of 64 units needs, fonts
   // included; the rest is a unit of a longer text beyond that.
-  constexpr qsizetype kKindUnits = 250'000;
+  constexpr qsizetype kKindUnits = 100'000;
   constexpr qsizetype kLineLength = 64;
-  std::printf("\n%-24s %30s %13s\n", "result box, 250k units", "bytes a unit in address space",
+  std::printf("\n%-24s %30s %13s\n", "result box, 100k units", "bytes a unit in address space",
               "fixed");
   std::printf("%-24s %14s %8s %12s %13s\n", "", "resident peak", "one line", "lines of 64", "KiB");
   for (int i = 0; i < static_cast<int>(std::size(kKinds)); ++i) {

@@ -174,6 +174,18 @@ void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn_data() {
   constexpr int kLines = 200'000;
   QTest::newRow("showing the result")
       << QString("?\n").repeated(kLines) << QString("v,").repeated(kLines).chopped(1) << 24;
+  // A result of one line of about 1M units, from values that change script, direction or item at
+  // every unit: the layout needs more than 90 bytes a unit of such a line.
+  constexpr int kValues = 15'000;
+  const auto oneLineOf = [](QStringView pattern) {
+    return (pattern.toString().repeated(32) + QStringLiteral(",\n")).repeated(kValues).chopped(2);
+  };
+  const QString placeholders = QString("?,").repeated(kValues).chopped(1);
+  QTest::newRow("a line of Latin and Chinese") << placeholders << oneLineOf(u"a中") << 80;
+  QTest::newRow("a line of Latin and Hebrew") << placeholders << oneLineOf(u"aש") << 80;
+  QTest::newRow("a line of Latin and Arabic digits") << placeholders << oneLineOf(u"a١") << 80;
+  QTest::newRow("a line of tab-separated values") << placeholders << oneLineOf(u"a\t") << 80;
+  QTest::newRow("a line of Thai and Arabic digits") << placeholders << oneLineOf(u"ก١") << 80;
 }
 
 void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
@@ -195,9 +207,11 @@ void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
   {
     const AddressSpaceCap cap(static_cast<rlim_t>(headroomMiB) << 20);
     shown = window.click("Button1");
+    window.box("RichEdit1")->viewport()->repaint();  // under the cap too, as in the program
   }
 
   expectErrorBox(shown, "Out of memory.", &window.form);
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(shown[0].pointer, Qt::ArrowCursor);  // not the busy one, which the big text called for
   QCOMPARE(window.box("RichEdit1")->toPlainText(), QStringLiteral("earlier"));
   QTRY_VERIFY(window.form.isActiveWindow());
