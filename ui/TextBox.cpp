@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThreadPool>
 
 // The attributes Qt's layout breaks lines by.
 #include <private/qtextengine_p.h>
@@ -12,6 +13,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+
+#if defined(__GLIBC__)
+#include <pthread.h>
+#endif
 
 namespace {
 
@@ -143,6 +148,24 @@ void ShowText(QPlainTextEdit* box, const QString& text) {
   box->setPlainText(text);
 }
 
+namespace {
+
+// The address space a new thread maps for its stack. Windows limits memory by what is committed,
+// to which a new thread's stack adds little.
+std::size_t NewThreadStackBytes() {
+  std::size_t bytes = 0;
+#if defined(__GLIBC__)
+  pthread_attr_t defaults;
+  if (pthread_getattr_default_np(&defaults) == 0) {
+    pthread_attr_getstacksize(&defaults, &bytes);
+    pthread_attr_destroy(&defaults);
+  }
+#endif
+  return bytes;
+}
+
+}  // namespace
+
 // Makes sure that a box can take `text`, and lay it out, before it starts to: Qt's text classes do
 // not survive running out of memory half-way, and the box still shows its earlier text until then.
 // Asks for as much memory as the box will need at most and gives it back at once; throws
@@ -168,8 +191,13 @@ void EnsureRoomToShow(const QString& text) {
     longestLine = std::max(longestLine, end - start);
     start = end + 1;
   }
+  // Qt paints a tall box in the threads of its pool, which it starts afresh once they have idled
+  // for 30 s; a thread that cannot map its stack leaves the paint waiting for it forever.
+  const std::size_t threadStacks =
+      static_cast<std::size_t>(QThreadPool::globalInstance()->maxThreadCount()) *
+      NewThreadStackBytes();
   const std::size_t bytes =
-      kBytesForAnyText + kBytesPerUnit * static_cast<std::size_t>(text.size()) +
+      kBytesForAnyText + threadStacks + kBytesPerUnit * static_cast<std::size_t>(text.size()) +
       kBytesPerLine * lines + kBytesPerUnitOfALaidOutLine * static_cast<std::size_t>(longestLine);
   // Kept where the compiler must assume it is read, so that it cannot leave the request out.
   static void* volatile room;

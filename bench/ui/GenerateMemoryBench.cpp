@@ -189,12 +189,17 @@ qint64 Measure(Action action, qsizetype units, int shapeOrLineLength) {
   });
 }
 
-// Runs this program with `arguments`; returns what it printed, or nothing if it did not end well.
+// Runs this program with `arguments`; returns what it printed, or nothing if it did not end well
+// in time.
 std::optional<QByteArray> RunChild(const QStringList& arguments) {
   QProcess child;
   child.start(QCoreApplication::applicationFilePath(), arguments);
-  if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+  // Short of memory, a paint may wait forever for a thread that could not start.
+  constexpr int kPatienceMs = 30'000;
+  if (!child.waitForFinished(kPatienceMs) || child.exitStatus() != QProcess::NormalExit ||
       child.exitCode() != 0) {
+    child.kill();
+    child.waitForFinished();
     return std::nullopt;
   }
   return child.readAllStandardOutput().trimmed();
