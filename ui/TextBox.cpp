@@ -172,15 +172,16 @@ std::size_t NewThreadStackBytes() {
 // std::bad_alloc if it cannot be had.
 void EnsureRoomToShow(const QString& text) {
   // Measured with Qt 6.4 (bench/ui/GenerateMemoryBench.cpp) as address space, which is what runs
-  // out. Showing any text at all takes up to about 2.5 MB, for fonts and glyphs met for the first
-  // time. A box holds about 3 bytes a unit and 470 a line, and up to 20 more a unit for the rows a
-  // line wraps into (tabs wrap every few units). It lays its lines out one at a time, which takes
-  // about 40 bytes a unit of a line of one script, and more where Qt splits the line into an item
-  // at every unit: about 95 where the script or direction changes, 100 to 115 with tabs, and up
-  // to 146 with Thai between other scripts. With margin, for the document's buffer growing as it
-  // takes the text, and for texts worse still:
-  constexpr std::size_t kBytesForAnyText = 8 << 20;
-  constexpr std::size_t kBytesPerUnit = 32;
+  // out. Showing any text takes up to 21 MB where a character is in no font, as Qt then loads every
+  // font it may fall back on (short of memory, it goes on without those it cannot load). A box
+  // holds about 3 bytes a unit and 470 a line; laid out in lines of 64 units, up to 37 bytes a
+  // unit in all (tabs wrap every few units). It lays out a line at once, which takes about 40
+  // bytes a unit of a line of one script, and more where Qt splits the line into an item at every
+  // unit: about 100 where the script or direction changes, 110 to 126 with tabs, 131 with Thai
+  // between other scripts. With margin, for the document's buffer growing as it takes the text,
+  // and for texts worse still:
+  constexpr std::size_t kBytesForAnyText = 32 << 20;
+  constexpr std::size_t kBytesPerUnit = 48;
   constexpr std::size_t kBytesPerLine = 512;
   constexpr std::size_t kBytesPerUnitOfALaidOutLine = 256;
   std::size_t lines = 0;
