@@ -274,7 +274,7 @@ void ApplicationTest::underAnyCapGenerateShowsTheResultOrKeepsTheOldOne() {
   window.box("RichEdit2")->setPlainText(line.sql);
   window.box("RichEdit3")->setPlainText(line.parameters);
 
-  for (int headroomMiB = 8; headroomMiB <= 200; headroomMiB += 2) {
+  for (int headroomMiB = 8; headroomMiB <= 1024; headroomMiB += 2) {
     window.box("RichEdit1")->setPlainText("earlier");
     QCoreApplication::processEvents();
     QList<ShownMessageBox> shown;
