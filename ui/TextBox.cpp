@@ -177,9 +177,9 @@ void EnsureRoomToShow(const QString& text) {
   // holds about 3 bytes a unit and 470 a line; laid out in lines of 64 units, up to 37 bytes a
   // unit in all (tabs wrap every few units). It lays out a line at once, which takes about 40
   // bytes a unit of a line of one script, and more where Qt splits the line into an item at every
-  // unit: about 100 where the script or direction changes, 110 to 126 with tabs, 131 with Thai
-  // between other scripts. With margin, for the document's buffer growing as it takes the text,
-  // and for texts worse still:
+  // unit: about 100 where the script or direction changes, up to 126 with tabs or direction
+  // isolates, up to 131 with Thai between other scripts (runs differ by up to 20). With margin, for
+  // the document's buffer growing as it takes the text, and for texts worse still:
   constexpr std::size_t kBytesForAnyText = 32 << 20;
   constexpr std::size_t kBytesPerUnit = 48;
   constexpr std::size_t kBytesPerLine = 512;

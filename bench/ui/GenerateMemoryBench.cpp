@@ -284,15 +284,15 @@ int main(int argc, char** argv) {
   // included; the rest is a unit of a longer text beyond that.
   constexpr qsizetype kKindUnits = 100'000;
   constexpr qsizetype kLineLength = 64;
-  std::printf("\n%-24s %30s %13s\n", "result box, 100k units", "bytes a unit in address space",
+  std::printf("\n%-28s %30s %13s\n", "result box, 100k units", "bytes a unit in address space",
               "fixed");
-  std::printf("%-24s %14s %8s %12s %13s\n", "", "resident peak", "one line", "lines of 64", "KiB");
+  std::printf("%-28s %14s %8s %12s %13s\n", "", "resident peak", "one line", "lines of 64", "KiB");
   for (int i = 0; i < static_cast<int>(std::size(kKinds)); ++i) {
     const KindMeasure oneLine = MeasureKindInChildren(kKindUnits, i, 0);
     const KindMeasure inLines = MeasureKindInChildren(kKindUnits, i, kLineLength);
     const qint64 fixed = MeasureKindInChildren(kLineLength, i, 0).headroomKiB;
     const auto perUnit = [&](qint64 kib) { return (kib - fixed) * 1024.0 / kKindUnits; };
-    std::printf("%-24s %14.1f %8.1f %12.1f %13lld\n", kKinds[i].label, oneLine.residentBytesPerUnit,
+    std::printf("%-28s %14.1f %8.1f %12.1f %13lld\n", kKinds[i].label, oneLine.residentBytesPerUnit,
                 perUnit(oneLine.headroomKiB), perUnit(inLines.headroomKiB), fixed);
     std::fflush(stdout);
   }
