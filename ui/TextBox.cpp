@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThreadPool>
 
 // The attributes Qt's layout breaks lines by.
 #include <private/qtextengine_p.h>
@@ -12,6 +13,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+
+#if defined(__GLIBC__)
+#include <pthread.h>
+#endif
 
 namespace {
 
@@ -143,17 +148,42 @@ void ShowText(QPlainTextEdit* box, const QString& text) {
   box->setPlainText(text);
 }
 
+namespace {
+
+// The address space a new thread maps for its stack. Windows limits memory by what is committed,
+// to which a new thread's stack adds little.
+std::size_t NewThreadStackBytes() {
+  std::size_t bytes = 0;
+#if defined(__GLIBC__)
+  pthread_attr_t defaults;
+  if (pthread_getattr_default_np(&defaults) == 0) {
+    pthread_attr_getstacksize(&defaults, &bytes);
+    pthread_attr_destroy(&defaults);
+  }
+#endif
+  return bytes;
+}
+
+}  // namespace
+
 // Makes sure that a box can take `text`, and lay it out, before it starts to: Qt's text classes do
 // not survive running out of memory half-way, and the box still shows its earlier text until then.
 // Asks for as much memory as the box will need at most and gives it back at once; throws
 // std::bad_alloc if it cannot be had.
 void EnsureRoomToShow(const QString& text) {
-  // Measured with Qt 6.4 (bench/ui/GenerateMemoryBench.cpp): a box holds about 3 bytes a unit and
-  // 470 a line, and lays its lines out one at a time, for about 44 bytes a unit of the line. With
-  // margin for the document's buffer growing as it takes the text:
-  constexpr std::size_t kBytesPerUnit = 8;
+  // Measured with Qt 6.4 (bench/ui/GenerateMemoryBench.cpp) as address space, which is what runs
+  // out. Showing any text takes up to 21 MB where a character is in no font, as Qt then loads every
+  // font it may fall back on (short of memory, it goes on without those it cannot load). A box
+  // holds about 3 bytes a unit and 470 a line; laid out in lines of 64 units, up to 37 bytes a
+  // unit in all (tabs wrap every few units). It lays out a line at once, which takes about 40
+  // bytes a unit of a line of one script, and more where Qt splits the line into an item at every
+  // unit: about 100 where the script or direction changes, up to 126 with tabs or direction
+  // isolates, up to 131 with Thai between other scripts (runs differ by up to 20). With margin, for
+  // the document's buffer growing as it takes the text, and for texts worse still:
+  constexpr std::size_t kBytesForAnyText = 32 << 20;
+  constexpr std::size_t kBytesPerUnit = 48;
   constexpr std::size_t kBytesPerLine = 512;
-  constexpr std::size_t kBytesPerUnitOfALaidOutLine = 64;
+  constexpr std::size_t kBytesPerUnitOfALaidOutLine = 256;
   std::size_t lines = 0;
   qsizetype longestLine = 0;
   for (qsizetype start = 0; start <= text.size(); ++lines) {
@@ -162,9 +192,14 @@ void EnsureRoomToShow(const QString& text) {
     longestLine = std::max(longestLine, end - start);
     start = end + 1;
   }
-  const std::size_t bytes = kBytesPerUnit * static_cast<std::size_t>(text.size()) +
-                            kBytesPerLine * lines +
-                            kBytesPerUnitOfALaidOutLine * static_cast<std::size_t>(longestLine);
+  // Qt paints a tall box in the threads of its pool, which it starts afresh once they have idled
+  // for 30 s; a thread that cannot map its stack leaves the paint waiting for it forever.
+  const std::size_t threadStacks =
+      static_cast<std::size_t>(QThreadPool::globalInstance()->maxThreadCount()) *
+      NewThreadStackBytes();
+  const std::size_t bytes =
+      kBytesForAnyText + threadStacks + kBytesPerUnit * static_cast<std::size_t>(text.size()) +
+      kBytesPerLine * lines + kBytesPerUnitOfALaidOutLine * static_cast<std::size_t>(longestLine);
   // Kept where the compiler must assume it is read, so that it cannot leave the request out.
   static void* volatile room;
   room = std::malloc(bytes);

@@ -1,21 +1,86 @@
 // How much the "生成SQL" command raises the process's peak memory, next to the result box's own
 // set of the same result, each in a process of its own so that neither reuses the other's heap;
-// then what the result box needs a unit of text it shows, by the length of the text's lines, from
-// which the command's check for room to show a result takes its figures.
+// then what the result box needs a unit of text it shows, by the length of the text's lines and by
+// the kind of text, from which the command's check for room to show a result takes its figures.
+// The kinds of text are those that make Qt's layout split a line into many items or shaping runs:
+// changes of script, of direction or of font, tabs, marks and pairs that shape together.
 // Run without arguments: measures every case in child processes and prints the tables.
 #include "BenchWindow.h"
 #include "GenerateSql.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QPlainTextDocumentLayout>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 namespace {
 
-enum class Action { Command, SetResult, ShowLines };
+enum class Action { Command, SetResult, ShowLines, ShowKind };
+
+// Each kind of text repeats its pattern, here written in UTF-16 escapes.
+struct Kind {
+  const char* label;
+  const char16_t* pattern;
+};
+constexpr Kind kKinds[] = {
+    {"Latin", u"x"},
+    {"Latin words", u"word "},
+    {"Chinese", u"\u4E2D"},
+    {"Latin, Chinese", u"a\u4E2D"},
+    {"Latin, Hebrew", u"a\u05E9"},
+    {"Latin, Arabic", u"a\u0628"},
+    {"Latin, Arabic digits", u"a\u0661"},
+    {"Hebrew, Arabic digits", u"\u05E9\u0661"},
+    {"Latin, Cyrillic, Greek", u"a\u0431\u03B2"},
+    {"Latin, Korean words", u"a\uD55C "},
+    {"Latin, kana", u"a\u3042"},
+    {"Latin, Thai", u"a\u0E01"},
+    {"Thai", u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22"},
+    {"tabs", u"a\t"},
+    {"tabs only", u"\t"},
+    {"tab, Hebrew", u"\t\u05E9"},
+    {"combining marks", u"a\u0301"},
+    {"stacked marks", u"a\u0301\u0302\u0303\u0304"},
+    {"surrogate pairs", u"\U0001D400"},
+    {"Latin, surrogate pairs", u"a\U0001D400"},
+    {"Latin, emoji", u"a\U0001F600"},
+    {"emoji, skin tone", u"\U0001F44D\U0001F3FD"},
+    {"emoji, joined", u"\U0001F469\u200D\U0001F4BB"},
+    {"Latin, no-break space", u"a\u00A0"},
+    {"Latin, narrow no-break", u"a\u202F"},
+    {"Latin, word joiner", u"a\u2060"},
+    {"Latin, soft hyphen", u"a\u00AD"},
+    {"Latin, mark RTL", u"a\u200F"},
+    {"embeddings RTL, LTR", u"\u202Ba\u202Ab\u202C\u202C"},
+    {"isolates RTL", u"\u2067a\u2069"},
+    {"object replacement", u"a\uFFFC"},
+    {"Latin, private use", u"a\uE000"},
+    {"Latin, unassigned", u"a\U000E0080"},
+    {"wide ligature", u"\uFDFD"},
+    {"Thai, Hebrew", u"\u0E01\u05E9"},
+    {"Latin, Thai, Hebrew", u"a\u0E01\u05E9"},
+    {"Thai, tabs", u"\u0E01\t"},
+    {"Latin, Thai, tabs", u"a\u0E01\t"},
+    {"Thai, Arabic digits", u"\u0E01\u0661"},
+    {"marks only", u"\u0301"},
+    {"Thai, Lao", u"\u0E01\u0E81"},
+    {"Thai, Khmer", u"\u0E01\u1780"},
+    {"Thai, Myanmar", u"\u0E01\u1000"},
+    {"Devanagari, Arabic digits", u"\u0915\u0661"},
+    {"Khmer, Arabic digits", u"\u1780\u0661"},
+    {"Thai with marks, digits", u"\u0E01\u0E31\u0661"},
+    {"Arabic digits, Latin, Hebrew", u"\u0661a\u05E9"},
+};
 
 qint64 StatusKiB(const char* field) {
   QFile status("/proc/self/status");
@@ -33,6 +98,63 @@ qint64 PeakGrowthKiB(const Work& work) {
   const qint64 before = StatusKiB("VmRSS");
   work();
   return StatusKiB("VmHWM") - before;
+}
+
+// `units` units of a kind of text, in lines of `lineLength` units, or on one line if it is 0.
+QString KindText(const Kind& kind, qsizetype units, qsizetype lineLength) {
+  const QString pattern = QString::fromUtf16(kind.pattern);
+  if (lineLength == 0) return pattern.repeated(units / pattern.size() + 1).left(units);
+  const QString line = pattern.repeated(lineLength / pattern.size() + 1).left(lineLength - 1);
+  return (line + u'\n').repeated(units / lineLength).chopped(1);
+}
+
+// While it lives, the process may map only `headroom` bytes more than it has mapped now.
+void CapAddressSpace(qint64 headroom) {
+  const rlimit capped{static_cast<rlim_t>(StatusKiB("VmSize") * 1024 + headroom), RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &capped) != 0) qFatal("cannot cap");
+}
+
+// What the box's layout of its whole text came to: its lines and their widths, as scrolling
+// through it would lay it out.
+QString LayoutSignature(QPlainTextEdit* box) {
+  QTextDocument* document = box->document();
+  qint64 lines = 0;
+  qint64 width = 0;
+  for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+    document->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i)
+      width += qRound(layout->lineAt(i).naturalTextWidth());
+    lines += layout->lineCount();
+  }
+  return QStringLiteral("%1:%2").arg(lines).arg(width);
+}
+
+// Shows a kind of text in the result box, lays all of it out, and prints how far above the
+// resident memory before it the peak went, and what the layout came to. Given the headroom and
+// what the layout came to, shows it with only that much address space to spare, and tells whether
+// the box then holds the text and lays it out the same (running out may also end the process).
+bool MeasureKind(qsizetype units, const Kind& kind, qsizetype lineLength, qint64 headroomKiB,
+                 const QString& expectedLayout) {
+  Window window;
+  QPlainTextEdit* box = window.box("RichEdit1");
+  const QString text = KindText(kind, units, lineLength);
+  QApplication::processEvents();
+  QString layout;
+  const auto show = [&] {
+    box->setPlainText(text);
+    window.paintResult();
+    QApplication::processEvents();
+    layout = LayoutSignature(box);
+  };
+  if (headroomKiB == 0) {
+    const qint64 kib = PeakGrowthKiB(show);
+    std::printf("%lld %s\n", kib, qPrintable(layout));
+    return true;
+  }
+  CapAddressSpace(headroomKiB * 1024);
+  show();
+  return layout == expectedLayout && box->document()->characterCount() == text.size() + 1;
 }
 
 qint64 Measure(Action action, qsizetype units, int shapeOrLineLength) {
@@ -67,12 +189,51 @@ qint64 Measure(Action action, qsizetype units, int shapeOrLineLength) {
   });
 }
 
-qint64 MeasureInChild(const QString& action, qsizetype units, int shapeOrLineLength) {
+// Runs this program with `arguments`; returns what it printed, or nothing if it did not end well
+// in time.
+std::optional<QByteArray> RunChild(const QStringList& arguments) {
   QProcess child;
-  child.start(QCoreApplication::applicationFilePath(),
-              {action, QString::number(units), QString::number(shapeOrLineLength)});
-  if (!child.waitForFinished(-1) || child.exitCode() != 0) qFatal("measurement failed");
-  return child.readAllStandardOutput().trimmed().toLongLong();
+  child.start(QCoreApplication::applicationFilePath(), arguments);
+  // Short of memory, a paint may wait forever for a thread that could not start.
+  constexpr int kPatienceMs = 30'000;
+  if (!child.waitForFinished(kPatienceMs) || child.exitStatus() != QProcess::NormalExit ||
+      child.exitCode() != 0) {
+    child.kill();
+    child.waitForFinished();
+    return std::nullopt;
+  }
+  return child.readAllStandardOutput().trimmed();
+}
+
+qint64 MeasureInChild(const QString& action, qsizetype units, int shapeOrLineLength) {
+  const auto kib = RunChild({action, QString::number(units), QString::number(shapeOrLineLength)});
+  if (!kib) qFatal("measurement failed");
+  return kib->toLongLong();
+}
+
+struct KindMeasure {
+  double residentBytesPerUnit;
+  qint64 headroomKiB;  // the least address space, to 256 KiB, in which the box shows the text
+};
+
+KindMeasure MeasureKindInChildren(qsizetype units, int kindIndex, qsizetype lineLength) {
+  const QStringList arguments = {"kind", QString::number(units), QString::number(kindIndex),
+                                 QString::number(lineLength)};
+  const auto uncapped = RunChild(arguments);
+  if (!uncapped) qFatal("measurement failed");
+  const QList<QByteArray> residentAndLayout = uncapped->split(' ');
+  const auto shows = [&](qint64 headroomKiB) {
+    return RunChild(QStringList(arguments) << QString::number(headroomKiB) << residentAndLayout[1])
+        .has_value();
+  };
+  qint64 fails = 0;
+  qint64 fits = 8 << 10;
+  while (!shows(fits)) fails = std::exchange(fits, 2 * fits);
+  while (fits - fails > 256) {
+    const qint64 middle = (fails + fits) / 2;
+    (shows(middle) ? fits : fails) = middle;
+  }
+  return {residentAndLayout[0].toLongLong() * 1024.0 / static_cast<double>(units), fits};
 }
 
 }  // namespace
@@ -81,6 +242,14 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const QStringList arguments = QApplication::arguments();
+  if (arguments.size() >= 5 && arguments[1] == "kind") {
+    const bool capped = arguments.size() == 7;
+    return MeasureKind(arguments[2].toLongLong(), kKinds[arguments[3].toInt()],
+                       arguments[4].toLongLong(), capped ? arguments[5].toLongLong() : 0,
+                       capped ? arguments[6] : QString())
+               ? 0
+               : 1;
+  }
   if (arguments.size() == 4) {
     const Action action = arguments[1] == "command" ? Action::Command
                           : arguments[1] == "set"   ? Action::SetResult
@@ -108,6 +277,24 @@ int main(int argc, char** argv) {
   for (const int lineLength : {4, 16, 64, 200, 1'000'000}) {
     const qint64 kib = MeasureInChild("lines", kUnits, lineLength);
     std::printf("%32d %14.1f\n", lineLength, kib * 1024.0 / kUnits);
+  }
+
+  // The resident peak; then the address space the box needs, which a cap on memory limits: memory
+  // reserved but never touched counts there too. Fixed is what a line of 64 units needs, fonts
+  // included; the rest is a unit of a longer text beyond that.
+  constexpr qsizetype kKindUnits = 100'000;
+  constexpr qsizetype kLineLength = 64;
+  std::printf("\n%-28s %30s %13s\n", "result box, 100k units", "bytes a unit in address space",
+              "fixed");
+  std::printf("%-28s %14s %8s %12s %13s\n", "", "resident peak", "one line", "lines of 64", "KiB");
+  for (int i = 0; i < static_cast<int>(std::size(kKinds)); ++i) {
+    const KindMeasure oneLine = MeasureKindInChildren(kKindUnits, i, 0);
+    const KindMeasure inLines = MeasureKindInChildren(kKindUnits, i, kLineLength);
+    const qint64 fixed = MeasureKindInChildren(kLineLength, i, 0).headroomKiB;
+    const auto perUnit = [&](qint64 kib) { return (kib - fixed) * 1024.0 / kKindUnits; };
+    std::printf("%-28s %14.1f %8.1f %12.1f %13lld\n", kKinds[i].label, oneLine.residentBytesPerUnit,
+                perUnit(oneLine.headroomKiB), perUnit(inLines.headroomKiB), fixed);
+    std::fflush(stdout);
   }
   return 0;
 }

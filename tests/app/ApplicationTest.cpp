@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <utility>
 
 #if defined(Q_OS_LINUX)
 #include <sys/resource.h>
@@ -55,6 +59,28 @@ class AddressSpaceCap {
 };
 #endif
 
+// A statement and `values` values, each `pattern` repeated to 64 units, whose result is one line.
+struct OneLineResult {
+  QString sql;
+  QString parameters;
+  QString result;
+};
+OneLineResult OneLineOf(QStringView pattern, int values) {
+  const QString value = pattern.toString().repeated(64 / pattern.size()).trimmed();
+  return {QString("?,").repeated(values).chopped(1),
+          (value + QStringLiteral(",\n")).repeated(values).chopped(2),
+          (u'\'' + value + QStringLiteral("',")).repeated(values).chopped(1)};
+}
+
+// Whether the box's layout reaches the end of its text, as it does unless it ran out of memory.
+bool LaidOutToItsEnd(QPlainTextEdit* box) {
+  const QTextBlock block = box->document()->lastBlock();
+  const QTextLayout* layout = block.layout();
+  if (layout->lineCount() == 0) return false;
+  const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+  return last.textStart() + last.textLength() == block.length() - 1;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Construction)
@@ -71,6 +97,8 @@ class ApplicationTest : public QObject {
   void initializeLoadsTheIconAndNamesTheDesktopEntry();
   void outOfMemoryInGenerateIsReportedAndTheWindowGoesOn_data();
   void outOfMemoryInGenerateIsReportedAndTheWindowGoesOn();
+  void underAnyCapGenerateShowsTheResultOrKeepsTheOldOne_data();
+  void underAnyCapGenerateShowsTheResultOrKeepsTheOldOne();
   void errorInAClickHandlerKeepsWhatTheCommandChanged();
 
  private:
@@ -174,6 +202,17 @@ void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn_data() {
   constexpr int kLines = 200'000;
   QTest::newRow("showing the result")
       << QString("?\n").repeated(kLines) << QString("v,").repeated(kLines).chopped(1) << 24;
+  // A result of one line of about 1M units, from values that change script, direction or item at
+  // every unit: the layout needs more than 90 bytes a unit of such a line.
+  constexpr int kValues = 15'000;
+  for (const auto& [name, pattern] : {std::pair{"a line of Latin and Chinese", u"a中"},
+                                      {"a line of Latin and Hebrew", u"aש"},
+                                      {"a line of Latin and Arabic digits", u"a١"},
+                                      {"a line of tab-separated values", u"a\t"},
+                                      {"a line of Thai and Arabic digits", u"ก١"}}) {
+    const OneLineResult line = OneLineOf(pattern, kValues);
+    QTest::newRow(name) << line.sql << line.parameters << 80;
+  }
 }
 
 void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
@@ -195,9 +234,11 @@ void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
   {
     const AddressSpaceCap cap(static_cast<rlim_t>(headroomMiB) << 20);
     shown = window.click("Button1");
+    window.box("RichEdit1")->viewport()->repaint();  // under the cap too, as in the program
   }
 
   expectErrorBox(shown, "Out of memory.", &window.form);
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(shown[0].pointer, Qt::ArrowCursor);  // not the busy one, which the big text called for
   QCOMPARE(window.box("RichEdit1")->toPlainText(), QStringLiteral("earlier"));
   QTRY_VERIFY(window.form.isActiveWindow());
@@ -209,6 +250,50 @@ void ApplicationTest::outOfMemoryInGenerateIsReportedAndTheWindowGoesOn() {
   QCOMPARE(window.box("RichEdit1")->toPlainText(), QStringLiteral("select 'v'"));
   QVERIFY(window.click("Button2").isEmpty());
   QVERIFY(window.box("RichEdit2")->toPlainText().isEmpty());
+#endif
+}
+
+void ApplicationTest::underAnyCapGenerateShowsTheResultOrKeepsTheOldOne_data() {
+  QTest::addColumn<QString>("pattern");
+  QTest::newRow("Latin and Chinese") << "a中";
+  QTest::newRow("tab-separated") << "a\t";
+  QTest::newRow("Thai and Arabic digits") << "ก١";
+}
+
+// Caps from where generating refuses to where it shows the result, 2 MiB apart: nowhere in
+// between may the result box lose its text or the window end.
+void ApplicationTest::underAnyCapGenerateShowsTheResultOrKeepsTheOldOne() {
+#if !defined(Q_OS_LINUX)
+  QSKIP("needs a cap on the process's memory, which only Linux's RLIMIT_AS gives here");
+#else
+  QFETCH(QString, pattern);
+  const OneLineResult line = OneLineOf(pattern, 3'000);  // 200k units
+  Window window;
+  window.form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window.form));
+  window.box("RichEdit2")->setPlainText(line.sql);
+  window.box("RichEdit3")->setPlainText(line.parameters);
+
+  for (int headroomMiB = 8; headroomMiB <= 1024; headroomMiB += 2) {
+    window.box("RichEdit1")->setPlainText("earlier");
+    QCoreApplication::processEvents();
+    QList<ShownMessageBox> shown;
+    {
+      const AddressSpaceCap cap(static_cast<rlim_t>(headroomMiB) << 20);
+      shown = window.click("Button1");
+      window.box("RichEdit1")->viewport()->repaint();
+    }
+    const QString held = window.box("RichEdit1")->toPlainText();
+    const QByteArray where = QByteArray::number(headroomMiB) + " MiB";
+    if (shown.isEmpty()) {
+      QVERIFY2(held == line.result, where);
+      QVERIFY2(LaidOutToItsEnd(window.box("RichEdit1")), where);
+      return;
+    }
+    expectErrorBox(shown, "Out of memory.", &window.form);
+    QVERIFY2(held == "earlier", where);
+  }
+  QFAIL("refused under every cap tried");
 #endif
 }
 
