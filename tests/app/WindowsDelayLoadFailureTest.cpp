@@ -1,14 +1,14 @@
 // Starts a program that calls what Windows lacks through delay-loading, reads the report it shows,
 // presses OK, and checks the status it ends with. The program's path is the first argument.
+#include "SystemMessageBoxes.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -24,37 +24,13 @@ void PrintTo(const Failure& failure, std::ostream* out) {
   *out << testing::PrintToString(std::wstring(failure.argument));
 }
 
-// The visible message box of the process, once it shows one: a dialog of the standard class.
+// The message box the process shows, once it shows one.
 HWND WaitForMessageBox(DWORD processId) {
-  struct Search {
-    DWORD processId;
-    HWND found;
-  } search{processId, nullptr};
-  const auto visit = [](HWND window, LPARAM context) -> BOOL {
-    auto* search = reinterpret_cast<Search*>(context);
+  return WaitForSystemMessageBox([processId](HWND box) {
     DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (owner != search->processId || !IsWindowVisible(window) || std::wstring(name) != L"#32770") {
-      return TRUE;
-    }
-    search->found = window;
-    return FALSE;
-  };
-  for (int attempt = 0; attempt < 400 && search.found == nullptr; ++attempt) {
-    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return search.found;
-}
-
-// The text of a message box, which its static control of identifier 0xFFFF holds.
-std::wstring MessageBoxText(HWND box) {
-  const HWND text = GetDlgItem(box, 0xFFFF);
-  std::wstring content(GetWindowTextLengthW(text), L'\0');
-  GetWindowTextW(text, content.data(), static_cast<int>(content.size() + 1));
-  return content;
+    GetWindowThreadProcessId(box, &owner);
+    return owner == processId;
+  });
 }
 
 class DelayLoadFailure : public testing::TestWithParam<Failure> {};

@@ -2,6 +2,8 @@
 // finds each by its process, reads its title and client area, clicks, types and presses keys,
 // reads the message boxes it shows and the text it copies, and closes it as the Close button does.
 // The program's path is the first argument.
+#include "SystemMessageBoxes.h"
+
 #include <windows.h>
 
 #include <psapi.h>
@@ -95,12 +97,6 @@ class Program {
   PROCESS_INFORMATION process_{};
 };
 
-std::wstring Title(HWND window) {
-  std::wstring title(GetWindowTextLengthW(window), L'\0');
-  GetWindowTextW(window, title.data(), static_cast<int>(title.size() + 1));
-  return title;
-}
-
 // A key pressed and released while `window` has the keyboard.
 void PressKey(HWND window, WPARAM key) {
   const LPARAM scanCode = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC) << 16;
@@ -108,28 +104,9 @@ void PressKey(HWND window, WPARAM key) {
   PostMessageW(window, WM_KEYUP, key, scanCode | 1 | (1 << 30) | (LPARAM{1} << 31));
 }
 
-// The system's message box that `owner` shows, once it shows: a dialog of the standard class.
+// The system's message box that `owner` shows, once it shows.
 HWND WaitForMessageBox(HWND owner) {
-  struct Search {
-    HWND owner;
-    HWND found;
-  } search{owner, nullptr};
-  const auto visit = [](HWND window, LPARAM context) -> BOOL {
-    auto* search = reinterpret_cast<Search*>(context);
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window) ||
-        std::wstring(name) != L"#32770") {
-      return TRUE;
-    }
-    search->found = window;
-    return FALSE;
-  };
-  for (int attempt = 0; attempt < 400 && search.found == nullptr; ++attempt) {
-    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return search.found;
+  return WaitForSystemMessageBox([owner](HWND box) { return GetWindow(box, GW_OWNER) == owner; });
 }
 
 // Text typed as a keyboard would, one character at a time: Qt takes each WM_CHAR as input.
@@ -191,7 +168,7 @@ bool WaitUntilGone(HWND window) {
 // icon or system menu: ui_test reads those in the program's own.)
 void ExpectMainWindow(HWND window) {
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(Title(window), L"Quorvane程序");
+  EXPECT_EQ(WindowText(window), L"Quorvane程序");
   RECT client{};
   GetClientRect(window, &client);
   EXPECT_EQ(client.right - client.left, 508);
@@ -246,8 +223,8 @@ TEST(WindowsDesktop, EnterOnGenerateWithEmptyBoxesShowsTheSystemBoxAndEnterDismi
   PressKey(window, VK_RETURN);  // the focus starts on 生成SQL
   const HWND box = WaitForMessageBox(window);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(Title(box), L"提示");
-  EXPECT_EQ(Title(GetDlgItem(box, 0xFFFF)), L"sql语句为空");  // the text's control
+  EXPECT_EQ(WindowText(box), L"提示");
+  EXPECT_EQ(MessageBoxText(box), L"sql语句为空");
   EXPECT_FALSE(IsWindowEnabled(window));
 
   PressKey(box, VK_RETURN);
