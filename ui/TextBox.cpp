@@ -136,15 +136,15 @@ void KeepWrapModeFitForText(QPlainTextEdit* box) {
 }
 
 // Replaces a box's text. Setting a box's whole text lays it out before the document reports the
-// change, so the wrap mode is chosen first; and the box is emptied first, so that choosing it does
-// not lay out the old text again.
+// change, so the wrap mode is chosen first; and the box is emptied before the mode is set, so that
+// setting it does not lay out the old text again. Only then: until the text goes in, running out
+// of memory must leave the old text shown.
 void ShowText(QPlainTextEdit* box, const QString& text) {
-  box->clear();
   const auto slice = [&text](int from, int to) { return text.mid(from, to - from); };
-  if (HasLongUnbreakableRun(slice, box->font(), static_cast<int>(text.size()), 0,
-                            static_cast<int>(text.size()))) {
-    box->setWordWrapMode(QTextOption::WrapAnywhere);
-  }
+  const bool anywhere = HasLongUnbreakableRun(slice, box->font(), static_cast<int>(text.size()), 0,
+                                              static_cast<int>(text.size()));
+  box->clear();
+  if (anywhere) box->setWordWrapMode(QTextOption::WrapAnywhere);
   box->setPlainText(text);
 }
 
