@@ -10,7 +10,7 @@
 // dlltool's thunks keep the integer argument registers across the helper but not the vector ones,
 // which loading a DLL overwrites: a float or double argument of the first call would be lost. The
 // link sends the thunks' calls here (--wrap) to keep xmm0-xmm5 around the real helper: the
-// registers in which x64's calling conventions, vectorcall's included, pass such arguments. 0x88
+// registers in which x64's conventions pass float, double and 128-bit vector arguments. 0x88
 // bytes: six registers, the helper's shadow space, and 8 to align the stack to 16 for the call.
 asm(R"(
   .text
@@ -59,26 +59,39 @@ std::wstring FailureReport(unsigned notification, const DelayLoadInfo& failure) 
 DWORD WINAPI ShowReport(void* report) {
   using MessageBoxFunction = int(WINAPI*)(HWND, const wchar_t*, const wchar_t*, UINT);
   const auto messageBox = reinterpret_cast<MessageBoxFunction>(
-      GetProcAddress(GetModuleHandleW(L"user32.dll"), "MessageBoxW"));
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "MessageBoxW")));
   messageBox(nullptr, static_cast<const wchar_t*>(report), nullptr, MB_ICONERROR);
   return 0;
 }
 
 // Reports a DLL or function that cannot be loaded and ends the program, which the helper would
-// otherwise end with an exception and no word. The box is user32's if the program has loaded it
-// (user32 may be what failed): shown from a thread of its own, so that the failed call's thread,
-// perhaps inside a window procedure, handles no more messages. Otherwise kernel32's, which Windows
-// shows without user32. The program ends at once, with the status of the helper's exception: the
-// failed call left its caller half done, and no code of the program may run after it.
-FARPROC WINAPI ReportDelayLoadFailure(unsigned notification, DelayLoadInfo* failure) {
-  const std::wstring report = FailureReport(notification, *failure);
-  if (GetModuleHandleW(L"user32.dll") == nullptr) FatalAppExitW(0, report.c_str());
-  if (const HANDLE thread =
-          CreateThread(nullptr, 0, ShowReport, const_cast<wchar_t*>(report.c_str()), 0, nullptr)) {
-    WaitForSingleObject(thread, INFINITE);
+// otherwise end with an exception and no word. The box is user32's, loaded now from System32 if
+// the program has not loaded it yet, and shown from a thread of its own, so that the failed call's
+// thread, perhaps inside a window procedure, handles no more messages. Where user32 itself is what
+// failed, kernel32's box, which Windows shows without user32. The program ends at once, with the
+// status Windows' loader gives a program whose imports fail: the failed call left its caller half
+// done, and no code of the program may run after it.
+FARPROC WINAPI ReportDelayLoadFailure(unsigned notification, DelayLoadInfo* failure) noexcept {
+  std::wstring report;
+  try {
+    report = FailureReport(notification, *failure);
+  } catch (...) {  // out of memory, itself a cause of failing loads: a report without names
+    report.clear();
   }
-  const DWORD error = notification == dliFailLoadLib ? ERROR_MOD_NOT_FOUND : ERROR_PROC_NOT_FOUND;
-  TerminateProcess(GetCurrentProcess(), VcppException(ERROR_SEVERITY_ERROR, error));
+  const wchar_t* text =
+      report.empty() ? L"Windows could not load a DLL this program needs." : report.c_str();
+  if (GetModuleHandleW(L"user32.dll") == nullptr &&
+      LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32) == nullptr) {
+    FatalAppExitW(0, text);
+  } else if (const HANDLE thread =
+                 CreateThread(nullptr, 0, ShowReport, const_cast<wchar_t*>(text), 0, nullptr)) {
+    WaitForSingleObject(thread, INFINITE);
+  } else {
+    ShowReport(const_cast<wchar_t*>(text));
+  }
+  TerminateProcess(GetCurrentProcess(), notification == dliFailLoadLib
+                                            ? STATUS_DLL_NOT_FOUND
+                                            : STATUS_ENTRYPOINT_NOT_FOUND);
   return nullptr;
 }
 

@@ -62,17 +62,22 @@ TEST_P(DelayLoadFailure, IsReportedAndEndsTheProgram) {
   CloseHandle(process.hProcess);
 }
 
-// The status is that of the exception that the delay-load helper raises for each.
+// The statuses are those that Windows' loader gives a program whose imports fail, never those of
+// the delay-load helper's own exception: the report ended the program, not the exception.
 INSTANTIATE_TEST_SUITE_P(
     , DelayLoadFailure,
     testing::Values(
         Failure{L"function",
                 L"user32.dll has no function QuorvaneAbsentFunction, which this program needs.",
-                0xC06D007F},
+                STATUS_ENTRYPOINT_NOT_FOUND},
         Failure{
             L"library",
             L"Windows could not load quorvane-absent.dll (error 126), which this program needs.",
-            0xC06D007E}));
+            STATUS_DLL_NOT_FOUND},
+        Failure{
+            L"\"library before user32\"",
+            L"Windows could not load quorvane-absent.dll (error 126), which this program needs.",
+            STATUS_DLL_NOT_FOUND}));
 
 }  // namespace
 
