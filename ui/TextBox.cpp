@@ -2,17 +2,20 @@
 
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QScopedValueRollback>
+#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QThreadPool>
 
-// The attributes Qt's layout breaks lines by.
+// Qt's layout's own items, attributes and clusters, by which it breaks lines.
 #include <private/qtextengine_p.h>
+#include <private/qunicodetools_p.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <pthread.h>
@@ -20,75 +23,217 @@
 
 namespace {
 
-// Qt's word wrap takes time quadratic in the length of a run it cannot break: a megabyte without a
-// break opportunity would take minutes to show. A box holding so long a run breaks its lines
-// anywhere instead, which shows the same text in linear time.
-constexpr int kLongestRunToWrapAtWords = 4096;
+// How far from where a stretch of the line cuts one of its items shaping may differ from the
+// item's: as far as HarfBuzz looks for a ligature or a syllable, a few units.
+constexpr qsizetype kShapingMargin = 64;
 
-// Whether a text of `size` units in `font`, whose units in [from, to) `slice(from, to)` gives,
-// holds a run longer than kLongestRunToWrapAtWords that touches [from, to). Such a run covers one
-// of every kLongestRunToWrapAtWords-th units, so looking around those is enough; and a short look
-// settles ordinary text, since a run that reaches the edge of the look is longer than the look.
-template <class Slice>
-bool HasLongUnbreakableRun(const Slice& slice, const QFont& font, int size, int from, int to) {
-  constexpr int kGlance = 256;
-  from = std::max(0, from - kLongestRunToWrapAtWords);
-  to = std::min(size, to + kLongestRunToWrapAtWords);
-  for (int at = from + kLongestRunToWrapAtWords; at < to; at += kLongestRunToWrapAtWords) {
-    const auto runLength = [&](int reach) {
-      const int start = std::max(from, at - reach);
-      const TextRun run =
-          UnbreakableRunAround(slice(start, std::min(to, at + reach + 1)), font, at - start);
-      return run.end - run.start;
-    };
-    if (runLength(kGlance) > kGlance &&
-        runLength(kLongestRunToWrapAtWords) > kLongestRunToWrapAtWords) {
-      return true;
+// Qt's layout of one line (a block of a document), as far as where it ends lines when it wraps at
+// words. Qt itemizes the whole line and gives its units their attributes by the items, and both
+// depend on text far away: the script a Common character takes, bidi levels, the word breaker of
+// an item's script (Thai). Both are cheap. Shaping, most of a layout's cost, only tells which units
+// share a cluster: a question shapes just the stretch of the line it needs, cut from its items,
+// and trusts that only a margin away from where it cut an item.
+class LineLayout {
+ public:
+  LineLayout(const QString& line, const QFont& font, const QTextOption& option)
+      : line_(line), font_(font), option_(option), engine_(line, font) {
+    engine_.option = option;
+    engine_.itemize();
+    const QScriptItemArray& items = engine_.layoutData->items;
+    std::vector<QUnicodeTools::ScriptItem> scripts;
+    scripts.reserve(static_cast<std::size_t>(items.size()));
+    for (const QScriptItem& item : items) {
+      scripts.push_back({item.position, QChar::Script(item.analysis.script)});
+    }
+    // As the layout asks for them (QTextEngine::attributes()), without its room for glyphs.
+    attributes_.reset(new (std::nothrow) QCharAttributes[static_cast<std::size_t>(size()) + 1]);
+    if (attributes_ == nullptr) return;
+    QUnicodeTools::initCharAttributes(
+        line, scripts.data(), static_cast<qsizetype>(scripts.size()), attributes_.get(),
+        QUnicodeTools::CharAttributeOptions(QUnicodeTools::GraphemeBreaks |
+                                            QUnicodeTools::LineBreaks | QUnicodeTools::WhiteSpaces |
+                                            QUnicodeTools::HangulLineBreakTailoring));
+  }
+
+  qsizetype size() const { return line_.size(); }
+
+  // Whether a line may break at the space `line[i]` (not a no-break space).
+  bool BreakingSpace(qsizetype i) const {
+    return attributes_ != nullptr && attributes_[i].whiteSpace &&
+           line_[i].decompositionTag() != QChar::NoBreak;
+  }
+
+  // The run around `line[at]`; or, once it is certain to be longer than `limit`, a stretch of it
+  // that is.
+  TextRun RunAround(qsizetype at, qsizetype limit) const {
+    // Out of memory: "one run" is the answer that is safe.
+    if (attributes_ == nullptr) return {0, size()};
+    // The attributes alone tell where the run likely ends: look that far and a margin beyond.
+    qsizetype back = 0;
+    while (back <= limit && at - back > 0 && !MayBreakAt(at - back)) ++back;
+    qsizetype on = 1;
+    while (on <= limit && at + on < size() && !MayBreakAt(at + on)) ++on;
+    back += 2 * kShapingMargin;
+    on += 2 * kShapingMargin;
+    for (;;) {
+      const Sighting sighting =
+          Sight(at, std::max<qsizetype>(0, at - back), std::min(size(), at + on));
+      const TextRun& run = sighting.run;
+      if ((sighting.startKnown && sighting.endKnown) || run.end - run.start > limit) return run;
+      if (!sighting.startKnown) back *= 2;
+      if (!sighting.endKnown) on *= 2;
     }
   }
-  return false;
-}
 
-}  // namespace
+ private:
+  // What a stretch of the line shows of the run around a unit: the run, where its start and end
+  // are known, and otherwise the part of it that is certain.
+  struct Sighting {
+    TextRun run;
+    bool startKnown;
+    bool endKnown;
+  };
 
-TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype at) {
+  bool MayBreakAt(qsizetype i) const {
+    return attributes_[i].lineBreak || (BreakingSpace(i - 1) && !BreakingSpace(i));
+  }
+
+  // Whether each unit of [from, to) starts a cluster, as Qt's layout shapes the line's items;
+  // empty if there was no memory to shape them.
+  std::vector<bool> ClusterStarts(qsizetype from, qsizetype to) const {
+    const QScriptItemArray& lineItems = engine_.layoutData->items;
+    QTextEngine stretch(line_.sliced(from, to - from), font_);
+    stretch.option = option_;
+    stretch.validate();
+    if (!stretch.ensureSpace(static_cast<int>(to - from))) return {};
+    QScriptItemArray& items = stretch.layoutData->items;
+    for (int i = engine_.findItem(static_cast<int>(from));
+         i < lineItems.size() && lineItems[i].position < to; ++i) {
+      items.append(
+          QScriptItem(static_cast<int>(std::max<qsizetype>(lineItems[i].position, from) - from),
+                      lineItems[i].analysis));
+    }
+    for (int i = 0; i < items.size(); ++i) stretch.shape(i);
+    const unsigned short* glyphs = stretch.layoutData->logClustersPtr;
+    if (glyphs == nullptr || stretch.layoutData->layoutState == QTextEngine::LayoutFailed)
+      return {};
+    std::vector<bool> starts(static_cast<std::size_t>(to - from));
+    for (qsizetype i = 0; i < to - from; ++i) starts[i] = i == 0 || glyphs[i] != glyphs[i - 1];
+    for (const QScriptItem& item : items) starts[item.position] = true;
+    return starts;
+  }
+
   // Qt's layout (QTextLine's) takes the text a cluster of shaped glyphs at a time. Clusters that
   // start with a space at which a line may break (not a no-break space) hang after the run before
   // them; a run starts after them, after an object replacement character, or where the Unicode
   // line breaking rules, as Qt tailors them for each script, allow a break (Korean only at spaces,
   // Thai between words). The clusters and the rules' verdicts here are the layout's own.
-  QTextLayout layout(text, font);
-  const QTextEngine* engine = layout.engine();
-  engine->itemize();
-  const QScriptItemArray& items = engine->layoutData->items;
-  for (int item = 0; item < items.size(); ++item) engine->shape(item);
-  const QCharAttributes* attributes = engine->attributes();
-  const unsigned short* glyphs = engine->layoutData->logClustersPtr;
-  // Out of memory: "one run" is the answer that is safe.
-  if (attributes == nullptr || glyphs == nullptr) return {0, text.size()};
-  const auto breakingSpace = [&](qsizetype i) {
-    return attributes[i].whiteSpace && text[i].decompositionTag() != QChar::NoBreak;
-  };
-  TextRun run{0, 0};
-  qsizetype cluster = 0;
-  int item = 0;
-  for (qsizetype next = 1; next <= text.size(); ++next) {
-    bool afterAnObject = false;
-    if (next < text.size()) {
-      const bool startsAnItem = item + 1 < items.size() && items[item + 1].position == next;
-      if (!startsAnItem && glyphs[next] == glyphs[next - 1]) continue;
-      if (startsAnItem) afterAnObject = items[item++].analysis.flags == QScriptAnalysis::Object;
+  Sighting Sight(qsizetype at, qsizetype from, qsizetype to) const {
+    const std::vector<bool> clusterStarts = ClusterStarts(from, to);
+    if (clusterStarts.empty()) return {{0, size()}, true, true};
+    const qsizetype trustedFrom = from == 0 ? 0 : from + kShapingMargin;
+    const qsizetype trustedTo = to == size() ? to : to - kShapingMargin;
+    qsizetype firstTrusted = -1;  // the first cluster from trustedFrom on
+    const auto certain = [&](TextRun run, bool startKnown, bool endKnown) {
+      if (!startKnown) run.start = std::min(at, firstTrusted < 0 ? at : firstTrusted);
+      return Sighting{run, startKnown, endKnown};
+    };
+    TextRun run{from, from};
+    bool startKnown = from == 0;
+    qsizetype cluster = from;
+    int item = engine_.findItem(static_cast<int>(from));
+    const QScriptItemArray& items = engine_.layoutData->items;
+    for (qsizetype next = from + 1; next <= to; ++next) {
+      bool afterAnObject = false;
+      if (next < to) {
+        if (!clusterStarts[next - from]) continue;
+        if (item + 1 < items.size() && items[item + 1].position == next) {
+          afterAnObject = items[item++].analysis.flags == QScriptAnalysis::Object;
+        }
+      }
+      if (next > trustedTo) return certain(run, startKnown, false);
+      if (firstTrusted < 0 && cluster >= trustedFrom) firstTrusted = cluster;
+      const bool space = BreakingSpace(cluster);
+      // Spaces end the run around `at`: a run starts after them, however long they are.
+      if (space && cluster > at && cluster >= trustedFrom) return certain(run, startKnown, true);
+      if (!space) run.end = next;
+      if (next < to && !BreakingSpace(next) &&
+          (space || afterAnObject || attributes_[next].lineBreak)) {
+        const bool known = cluster >= trustedFrom;
+        if (at < next) return certain(run, startKnown, known);
+        run = {next, next};
+        startKnown = known;
+      }
+      cluster = next;
     }
-    const bool space = breakingSpace(cluster);
-    if (!space) run.end = next;
-    if (next < text.size() && !breakingSpace(next) &&
-        (space || afterAnObject || attributes[next].lineBreak)) {
-      if (at < next) return run;
-      run = {next, next};
-    }
-    cluster = next;
+    return certain(run, startKnown, true);
   }
-  return run;
+
+  const QString& line_;
+  const QFont& font_;
+  const QTextOption& option_;
+  QTextEngine engine_;
+  std::unique_ptr<QCharAttributes[]> attributes_;
+};
+
+// Whether the line holds a run longer than kLongestRunToWrapAtWords. Such a run covers one of every
+// kLongestRunToWrapAtWords-th units, so looking at the runs around those is enough; and only at
+// those that are no spaces, which only end a run.
+bool LineHasLongUnbreakableRun(const QString& line, const QFont& font, const QTextOption& option) {
+  if (line.size() <= kLongestRunToWrapAtWords) return false;
+  try {
+    const LineLayout layout(line, font, option);
+    for (qsizetype at = 0; at < line.size(); at += kLongestRunToWrapAtWords) {
+      if (layout.BreakingSpace(at)) continue;
+      const TextRun run = layout.RunAround(at, kLongestRunToWrapAtWords);
+      if (run.end - run.start > kLongestRunToWrapAtWords) return true;
+    }
+    return false;
+  } catch (const std::bad_alloc&) {
+    return true;  // out of memory: wrapping anywhere is the answer that is safe
+  }
+}
+
+// The units at which a document starts a new block, each of which Qt lays out on its own. A text
+// holds no other but '\n' unless it comes from elsewhere than a box.
+bool EndsALine(QChar unit) {
+  return unit == u'\n' || unit == u'\r' || unit == QChar::ParagraphSeparator ||
+         unit == QTextBeginningOfFrame || unit == QTextEndOfFrame;
+}
+
+// Set while ShowText sets a text whose wrap mode it has chosen.
+bool wrapModeChosen = false;
+
+}  // namespace
+
+TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype at) {
+  const QTextOption option;
+  return LineLayout(text, font, option).RunAround(at, text.size());
+}
+
+bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOption& option) {
+  // Only a line longer than the limit can hold so long a run; '\n' ends most lines, and is found
+  // fastest.
+  const auto longLineHasOne = [&](qsizetype start, qsizetype end) {
+    for (qsizetype i = start; i <= end; ++i) {
+      if (i < end && !EndsALine(text[i])) continue;
+      if (i - start > kLongestRunToWrapAtWords &&
+          LineHasLongUnbreakableRun(
+              start == 0 && i == text.size() ? text : text.sliced(start, i - start), font,
+              option)) {
+        return true;
+      }
+      start = i + 1;
+    }
+    return false;
+  };
+  for (qsizetype start = 0; start <= text.size();) {
+    qsizetype end = text.indexOf(u'\n', start);
+    if (end < 0) end = text.size();
+    if (end - start > kLongestRunToWrapAtWords && longLineHasOne(start, end)) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 // The box's text exactly as held. toPlainText() would turn no-break spaces into spaces, which
@@ -112,39 +257,48 @@ void HideSelectionWhenUnfocused(QPlainTextEdit* box) {
 
 // Keeps a box's wrap mode fit for its text, whichever way the user brings it in: typed, pasted,
 // dropped, undone or redone. The document reports such a change before laying it out, so the
-// layout never wraps a long run at words. Only the changed stretch is looked at: a box wraps at
-// words again once its whole text is replaced by text that allows it, or once it is emptied.
+// layout never wraps a long run at words. Only the lines the change touched are looked at: a box
+// wraps at words again once its whole text is replaced by text that allows it, or once it is
+// emptied.
 void KeepWrapModeFitForText(QPlainTextEdit* box) {
   QTextDocument* document = box->document();
-  const auto slice = [document](int from, int to) {
-    QTextCursor cursor(document);
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    return cursor.selectedText();  // block ends as U+2029, where lines break
-  };
-  QObject::connect(document, &QTextDocument::contentsChange, box,
-                   [box, document, slice](int at, int, int added) {
-                     const int size = document->characterCount() - 1;
-                     const bool wholeText = added >= size;
-                     if ((wholeText || box->wordWrapMode() != QTextOption::WrapAnywhere) &&
-                         HasLongUnbreakableRun(slice, box->font(), size, at, at + added)) {
-                       box->setWordWrapMode(QTextOption::WrapAnywhere);
-                     } else if (wholeText) {
-                       box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                     }
-                   });
+  QObject::connect(
+      document, &QTextDocument::contentsChange, box, [box, document](int at, int, int added) {
+        if (wrapModeChosen) return;
+        const bool wholeText = added >= document->characterCount() - 1;
+        if (!wholeText && box->wordWrapMode() == QTextOption::WrapAnywhere) return;
+        const auto touchedALongRun = [&] {
+          const QTextBlock last = document->findBlock(at + added);
+          for (QTextBlock line = document->findBlock(at); line.isValid(); line = line.next()) {
+            if (line.length() - 1 > kLongestRunToWrapAtWords &&
+                LineHasLongUnbreakableRun(line.text(), document->defaultFont(),
+                                          document->defaultTextOption())) {
+              return true;
+            }
+            if (line == last) break;
+          }
+          return false;
+        };
+        if (touchedALongRun()) {
+          box->setWordWrapMode(QTextOption::WrapAnywhere);
+        } else if (wholeText) {
+          box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
+      });
 }
 
-// Replaces a box's text. Setting a box's whole text lays it out before the document reports the
-// change, so the wrap mode is chosen first; and the box is emptied before the mode is set, so that
-// setting it does not lay out the old text again. Only then: until the text goes in, running out
-// of memory must leave the old text shown.
+// Replaces a box's text, with the wrap mode chosen from the text before the box lays it out, and
+// only once: the document's report of the new text is not looked at again. The box is emptied
+// before the mode is set, so that setting it does not lay out the old text again; and only then,
+// since until the text goes in running out of memory must leave the old text shown.
 void ShowText(QPlainTextEdit* box, const QString& text) {
-  const auto slice = [&text](int from, int to) { return text.mid(from, to - from); };
-  const bool anywhere = HasLongUnbreakableRun(slice, box->font(), static_cast<int>(text.size()), 0,
-                                              static_cast<int>(text.size()));
+  const QTextDocument* document = box->document();
+  const bool anywhere =
+      HasLongUnbreakableRun(text, document->defaultFont(), document->defaultTextOption());
   box->clear();
-  if (anywhere) box->setWordWrapMode(QTextOption::WrapAnywhere);
+  box->setWordWrapMode(anywhere ? QTextOption::WrapAnywhere
+                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  const QScopedValueRollback<bool> chosen(wrapModeChosen, true);
   box->setPlainText(text);
 }
 

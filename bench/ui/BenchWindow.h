@@ -1,4 +1,4 @@
-// The window and the statements that the window benchmarks share.
+// The window, the statements and the plain box that the window benchmarks share.
 #pragma once
 
 #include "Unit1.h"
@@ -45,4 +45,23 @@ struct Window {
   void paintResult() { box("RichEdit1")->viewport()->repaint(); }
 
   TForm1 form;
+};
+
+// Qt's own floor: a plain box of the result box's size and font, in a given wrap mode, with none
+// of the window's behaviours.
+struct PlainBox {
+  PlainBox(Window& window, QTextOption::WrapMode mode) {
+    box.setGeometry(window.box("RichEdit1")->geometry());
+    box.setFont(window.box("RichEdit1")->font());
+    box.setWordWrapMode(mode);
+    box.show();
+    QApplication::processEvents();
+  }
+  // Takes and paints the text, as the result box does.
+  void show(const QString& text) {
+    box.setPlainText(text);
+    box.viewport()->repaint();
+  }
+
+  QPlainTextEdit box;
 };

@@ -1,16 +1,24 @@
 // The "生成SQL" command end to end, from the click until the result box holds the result and has
-// painted it, next to the box's own cost of taking and painting the same text, in the same run.
-// Statements of 100 KB, 1 MB and 10 MB, each as many short lines and as one long line.
+// painted it, next to Qt's own floor, a plain box taking and painting the same text, in the same
+// run. Statements of 100 KB, 1 MB and 10 MB, each as many short lines and as one long line. Then
+// the wrap mode's check alone, and how text in which Qt's word wrap cannot break a long run
+// reaches a box.
 #include "BenchWindow.h"
+#include "TextBox.h"
+#include "TextKinds.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -34,18 +42,20 @@ void BM_GenerateCommand(benchmark::State& state) {
   Label(state);
 }
 
+// Qt's own floor for the command: a plain box taking and painting the same result, in the wrap
+// mode the result box ends up in.
 void BM_SetAndPaintResult(benchmark::State& state) {
   const Input input = MakeInput(state.range(0), static_cast<Shape>(state.range(1)));
   Window window;
   window.fill(input);
   window.generateButton()->click();
   const QString result = window.box("RichEdit1")->toPlainText();
+  PlainBox plain(window, window.box("RichEdit1")->wordWrapMode());
   window.box("RichEdit1")->clear();
   for (auto _ : state) {
-    window.box("RichEdit1")->setPlainText(result);
-    window.paintResult();
+    plain.show(result);
     state.PauseTiming();
-    window.box("RichEdit1")->clear();
+    plain.box.clear();
     state.ResumeTiming();
   }
   Label(state);
@@ -59,24 +69,57 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 }
 
 // Why the boxes break long runs anywhere: wrapping them at word boundaries costs time quadratic in
-// their length. A plain box of the same size, since the window's own boxes choose for themselves.
+// their length. A plain box, since the window's own boxes choose for themselves.
 void BM_ShowUnbreakableRun(benchmark::State& state) {
   const auto mode = static_cast<QTextOption::WrapMode>(state.range(1));
   const QString text(state.range(0), u'x');
   Window window;
-  QPlainTextEdit box;
-  box.setGeometry(window.box("RichEdit1")->geometry());
-  box.setFont(window.box("RichEdit1")->font());
-  box.show();
-  box.setWordWrapMode(mode);
+  PlainBox plain(window, mode);
   for (auto _ : state) {
-    box.setPlainText(text);
-    box.viewport()->repaint();
+    plain.show(text);
     state.PauseTiming();
-    box.clear();
+    plain.box.clear();
     state.ResumeTiming();
   }
   state.SetLabel(mode == QTextOption::WrapAnywhere ? "anywhere" : "at word boundaries");
+}
+
+// What choosing the wrap mode costs: the check alone, on 400k units of each kind of text in lines
+// of 4000 units and on one line, next to Qt's own floor, a plain box taking and painting the same
+// text in the mode the check chooses. The two alternate; the row's time is the check's, `box` the
+// plain box's median and `check/box` the ratio of the medians.
+void BM_WrapCheck(benchmark::State& state) {
+  const Kind& kind = kKinds[state.range(0)];
+  const QString text = KindText(kind, 400'000, state.range(1));
+  Window window;
+  const QTextDocument* result = window.box("RichEdit1")->document();
+  const auto check = [&] {
+    return HasLongUnbreakableRun(text, result->defaultFont(), result->defaultTextOption());
+  };
+  PlainBox plain(window,
+                 check() ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  std::vector<double> checks;
+  std::vector<double> boxes;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(check());
+    checks.push_back(timer.nsecsElapsed() / 1e9);
+    timer.restart();
+    plain.show(text);
+    boxes.push_back(timer.nsecsElapsed() / 1e9);
+    plain.box.clear();
+    state.SetIterationTime(checks.back());
+  }
+  const auto median = [](std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+  };
+  state.counters["box"] = median(boxes);
+  state.counters["check/box"] = median(checks) / median(boxes);
+  state.SetLabel(QStringLiteral("%1, %2")
+                     .arg(kind.label, state.range(1) ? "lines of 4000" : "one line")
+                     .toStdString());
 }
 
 // A long run entering a values box the ways users bring it: pasted, then deleted and brought back
@@ -150,6 +193,12 @@ BENCHMARK(BM_ShowUnbreakableRun)
     ->Args({1'000'000, QTextOption::WrapAnywhere})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+BENCHMARK(BM_WrapCheck)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kKinds) - 1, 1), {4000, 0}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PasteDeleteUndoUnbreakableRun)
     ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})

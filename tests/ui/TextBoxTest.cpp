@@ -17,9 +17,6 @@
 
 namespace {
 
-// The longest run that a box still wraps at words.
-constexpr int kLongestRunToWrapAtWords = 4096;
-
 // The box's text with no-break spaces kept, which toPlainText() turns into spaces.
 QString RawText(const QPlainTextEdit* box) {
   return box->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
@@ -68,6 +65,8 @@ class TextBoxTest : public QObject {
 
   void runsAreWhereQtsLayoutBreaksLines_data();
   void runsAreWhereQtsLayoutBreaksLines();
+  void wrapsAnywhereExactlyWhereQtCannotBreakALine_data();
+  void wrapsAnywhereExactlyWhereQtCannotBreakALine();
   void wrapModeFollowsTheTextThatEnters_data();
   void wrapModeFollowsTheTextThatEnters();
   void wrapModeFollowsEditsOfPartOfTheText_data();
@@ -147,6 +146,98 @@ void TextBoxTest::runsAreWhereQtsLayoutBreaksLines() {
                                 .arg(Units(text.sliced(line.start, line.end - line.start)))));
       }
     }
+  }
+}
+
+void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine_data() {
+  // Letters among which Qt's layout never breaks a line, before and after characters of the
+  // Common script: Thai that is no word of Thai's word breaker, Korean, which breaks only at
+  // spaces, and other scripts' words run together.
+  QTest::addColumn<QStringList>("before");
+  QTest::addColumn<QStringList>("after");
+  const QStringList thai = {"กขค", "ฐฑฒ", "ซฌญ"};
+  const QStringList korean = {"김철수", "한국어"};
+  const QStringList latin = {"word", "abc"};
+  const QStringList hebrew = {"שלום"};
+  QTest::newRow("Latin, Thai") << latin << thai;
+  QTest::newRow("Thai, Latin") << thai << latin;
+  QTest::newRow("Korean, Latin") << korean << latin;
+  QTest::newRow("Latin, Korean") << latin << korean;
+  QTest::newRow("Hebrew, Thai") << hebrew << thai;
+  QTest::newRow("Thai, Korean") << thai << korean;
+}
+
+void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine() {
+  // Lines with a run about as long as the limit or twice that, where a line or a multiple of the
+  // limit starts: the row's letters with characters of the Common script (punctuation, full-width
+  // forms, symbols, emoji, digits) at random, or a Common character at a distance before the limit
+  // across those at which the code looks at a line. Whether Qt breaks a line at a Common character
+  // depends on the script it takes from the text around it, and for Thai on the word breaker,
+  // which sees the whole item: the box must wrap anywhere exactly when Qt's layout of the whole
+  // line, wrapping at words, cannot break one of its runs short enough.
+  QFETCH(QStringList, before);
+  QFETCH(QStringList, after);
+  const QStringList common = {"(", ")", "…", "—", "1", "23", "％", "，", "→", "★",  "😀", "\"",
+                              "'", "-", "/", ".", "«", "»",  "©",  "٣",  "!", "：", "々"};
+  const QStringList words = {"a", "word", "中文", "ok,", "x1"};
+  QRandomGenerator random(31);
+  const auto pick = [&random](const QStringList& pool) {
+    return pool[random.bounded(pool.size())];
+  };
+  const auto stretch = [&](qsizetype length, const QStringList& pool) {
+    QString text;
+    while (text.size() < length) text += pick(pool);
+    return text.left(length);
+  };
+  QStringList runs;
+  for (const int distance : {0, 1, 2, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000, 2048}) {
+    for (const QString middle : {"1", "—", "(", "，", "😀"}) {
+      runs.append(stretch(kLongestRunToWrapAtWords - distance, before) + middle +
+                  stretch(distance + random.bounded(3) * kLongestRunToWrapAtWords, after));
+    }
+    QString run;
+    while (run.size() < kLongestRunToWrapAtWords + distance) {
+      run += stretch(random.bounded(1, 300), random.bounded(2) ? before : after) +
+             stretch(random.bounded(1, 4), common);
+    }
+    runs.append(run);
+  }
+  for (const QString& run : std::as_const(runs)) {
+    const qsizetype start = random.bounded(3) * kLongestRunToWrapAtWords;
+    QString line;
+    while (line.size() < start) line += pick(words) + u' ';
+    line = line.right(start);
+    line += run.left(random.bounded(2) ? kLongestRunToWrapAtWords + 1 : run.size()) + " end";
+
+    // At no width, a layout that wraps only at words puts each run on a line of its own, with the
+    // spaces after it.
+    qsizetype longestRun = 0;
+    for (const auto& [laidOut, advance] : Lines(line, box->font(), QTextOption::WordWrap, 0)) {
+      qsizetype end = laidOut.end;
+      while (end > laidOut.start && line[end - 1].isSpace() &&
+             line[end - 1].decompositionTag() != QChar::NoBreak) {
+        --end;
+      }
+      longestRun = std::max(longestRun, end - laidOut.start);
+    }
+    const auto expected = longestRun > kLongestRunToWrapAtWords
+                              ? QTextOption::WrapAnywhere
+                              : QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    // The line as a generated result, and pasted among others.
+    ShowText(box.get(), line);
+    const QString message = QString("Qt's longest run %1, from unit %2 of a line of %3")
+                                .arg(longestRun)
+                                .arg(start)
+                                .arg(line.size());
+    QVERIFY2(box->wordWrapMode() == expected, qPrintable(message));
+    box->setPlainText("short\nlines");
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(6);
+    box->setTextCursor(cursor);
+    QApplication::clipboard()->setText(line + u'\n');
+    QTest::keySequence(box.get(), QKeySequence::Paste);
+    QVERIFY2(box->wordWrapMode() == expected, qPrintable(u"pasted: "_qs + message));
   }
 }
 
