@@ -156,6 +156,7 @@ void TranslationTest::refusalBoxButton() {
       [&] { QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton); });
 
   QCOMPARE(shown.size(), 1);
+  QCOMPARE(shown[0].caption, QStringLiteral("提示"));
   QCOMPARE(shown[0].text, QStringLiteral("sql语句为空"));
   QCOMPARE(shown[0].buttons, QStringList{ok});
 }
