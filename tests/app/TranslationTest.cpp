@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 
@@ -57,7 +58,8 @@ class TranslationTest : public QObject {
   void refusalBoxButton();
 
  private:
-  // What Qt shows in each language, by locale; `ctrl` is the name of the Ctrl key in shortcuts.
+  // What Qt shows in each language, by locale: `ctrl` is the name of the Ctrl key in shortcuts,
+  // `controlCharacters` the title of the box menu's submenu of control characters.
   static void languages();
   // Whether the run was started in the current row's locale: the others are skipped.
   static bool runningInTheRowsLocale();
@@ -68,11 +70,13 @@ class TranslationTest : public QObject {
 void TranslationTest::languages() {
   QTest::addColumn<QStringList>("boxItems");
   QTest::addColumn<QString>("ctrl");
+  QTest::addColumn<QString>("controlCharacters");
   QTest::addColumn<QStringList>("scrollBarItems");
   QTest::addColumn<QString>("ok");
   QTest::newRow("zh_CN.UTF-8") << QStringList{"撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)",
                                               "粘贴(&P)", "删除",     "全选"}
                                << "Ctrl"
+                               << "插入 Unicode 控制字符"
                                << QStringList{"滚动至此", "顶端",     "底部",    "向上翻页",
                                               "向下翻页", "向上滚动", "向下滚动"}
                                << "确定";
@@ -81,6 +85,7 @@ void TranslationTest::languages() {
                                               "Einf&ügen",      "Löschen",
                                               "Alles auswählen"}
                                << "Strg"
+                               << "Unicode-Kontrollzeichen einfügen"
                                << QStringList{"Hierher scrollen",
                                               "Anfang",
                                               "Ende",
@@ -93,6 +98,7 @@ void TranslationTest::languages() {
   QTest::newRow("ar_EG.UTF-8") << QStringList{"&تراجع", "أ&عد", "&قصّ",     "ا&نسخ",
                                               "أل&صق",  "احذف", "حدّد الكلّ"}
                                << "Ctrl"
+                               << "أدرج محرف يونيكود تحكّميّ"
                                << QStringList{"مرّر إلى هنا",   "الأعلى",        "الأسفل",
                                               "الصّفحة العليا", "الصّفحة السّفلى", "مرّر للأعلى",
                                               "مرّر للأسفل"}
@@ -100,8 +106,10 @@ void TranslationTest::languages() {
   // No translation: Qt's English.
   QTest::newRow("C") << QStringList{"&Undo",  "&Redo",  "Cu&t",      "&Copy",
                                     "&Paste", "Delete", "Select All"}
-                     << "Ctrl" << QStringList{"Scroll here", "Top",       "Bottom",     "Page up",
-                                              "Page down",   "Scroll up", "Scroll down"}
+                     << "Ctrl"
+                     << "Insert Unicode control character"
+                     << QStringList{"Scroll here", "Top",       "Bottom",     "Page up",
+                                    "Page down",   "Scroll up", "Scroll down"}
                      << "OK";
 }
 
@@ -122,6 +130,7 @@ void TranslationTest::cleanup() { form.reset(); }
 void TranslationTest::boxMenu() {
   QFETCH(QStringList, boxItems);
   QFETCH(QString, ctrl);
+  QFETCH(QString, controlCharacters);
   if (!runningInTheRowsLocale()) QSKIP("runs with LC_ALL set to its locale");
   // Windows' keys, which offscreen Qt uses too.
   const QStringList shortcuts = {ctrl + "+Z", ctrl + "+Y", ctrl + "+X", ctrl + "+C",
@@ -130,6 +139,9 @@ void TranslationTest::boxMenu() {
   for (qsizetype i = 0; i < boxItems.size(); ++i) {
     expected.append(shortcuts[i].isEmpty() ? boxItems[i] : boxItems[i] + u'\t' + shortcuts[i]);
   }
+  // Its submenu, where right-to-left text is typed: on Windows, where such a keyboard is installed,
+  // as Wine does for a language written right to left.
+  if (QGuiApplication::styleHints()->useRtlExtensions()) expected.append(controlCharacters);
 
   QCOMPARE(ContextMenuItems(form->findChild<QPlainTextEdit*>("RichEdit2")->viewport()), expected);
   // The window's own texts are Chinese whatever Qt speaks, and so read from left to right.
