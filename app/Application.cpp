@@ -3,12 +3,35 @@
 #include "MessageBox.h"
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 Application::~Application() = default;
 
+namespace {
+
+// Qt's translations: those the Windows download carries inside itself, or else the system's.
+QString QtTranslationsFolder() {
+#if defined(QUORVANE_BUILT_IN_QT_TRANSLATIONS)
+  return QStringLiteral(":/qt-translations");
+#else
+  return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+}
+
+}  // namespace
+
 void Application::Initialize() {
+  // What Qt itself draws, as the boxes' menus and the message boxes' buttons, speaks the first of
+  // the user's languages that Qt has. The window's own texts are Chinese in every language, so it
+  // stays laid out left to right even where Qt's language is written right to left.
+  if (qtTranslator_.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QtTranslationsFolder())) {
+    installTranslator(&qtTranslator_);
+  }
+  setLayoutDirection(Qt::LeftToRight);
   setWindowIcon(QIcon(QStringLiteral(":/quorvane.png")));
   // The installed desktop entry, by which Wayland desktops give the window its name and icon.
   setDesktopFileName(QStringLiteral("invalid.quorvane.Quorvane"));

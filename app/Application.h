@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +16,8 @@ class Application : public QApplication {
   Application(int& argc, char** argv);
   ~Application() override;
 
+  // Readies the program before its window is made: Qt's own texts in the user's language, the
+  // icon and the desktop entry.
   void Initialize();
 
   // Creates the main window into `reference`, which points at it from before its construction
@@ -32,6 +35,7 @@ class Application : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
+  QTranslator qtTranslator_;
   std::unique_ptr<QWidget> mainForm_;
 };
 
