@@ -5,6 +5,7 @@
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QThreadPool>
 
 // Qt's layout's own items, attributes and clusters, by which it breaks lines.
@@ -176,14 +177,67 @@ class LineLayout {
   std::unique_ptr<QCharAttributes[]> attributes_;
 };
 
+// A character that HarfBuzz shapes into a cluster of its own when a space stands next to it: none
+// that joins the character before it (a mark, a joiner, half of a pair), and no space.
+bool StandsAlone(QChar unit) {
+  switch (unit.category()) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether Qt's layout may end a line at `line[i]`, whatever the rest of the line: after a space
+// between two characters that stand alone, the space is a cluster of its own, and Qt breaks after
+// such a cluster wherever the rules of line breaking and the text around say otherwise.
+bool BreaksAfterASpaceAt(const QString& line, qsizetype i) {
+  return i >= 2 && line[i - 1] == u' ' && StandsAlone(line[i]) && StandsAlone(line[i - 2]);
+}
+
+// Whether the runs around `at` are bound to be short: Qt may end a line after a space before it
+// and after one after it, no further apart than kLongestRunToWrapAtWords.
+bool SpacesKeepShort(const QString& line, qsizetype at) {
+  const qsizetype from = std::max<qsizetype>(0, at - kLongestRunToWrapAtWords);
+  qsizetype start = at;
+  while (start > from && !BreaksAfterASpaceAt(line, start)) --start;
+  if (start > 0 && !BreaksAfterASpaceAt(line, start)) return false;
+  const qsizetype to = std::min(line.size(), start + kLongestRunToWrapAtWords);
+  for (qsizetype end = at + 1; end <= to; ++end) {
+    if (end == line.size() || BreaksAfterASpaceAt(line, end)) return true;
+  }
+  return false;
+}
+
 // Whether the line holds a run longer than kLongestRunToWrapAtWords. Such a run covers one of every
 // kLongestRunToWrapAtWords-th units, so looking at the runs around those is enough; and only at
-// those that are no spaces, which only end a run.
+// those that are no spaces, which only end a run. Most text has spaces around each that keep its
+// runs short; the rest is laid out as Qt lays out the line.
 bool LineHasLongUnbreakableRun(const QString& line, const QFont& font, const QTextOption& option) {
   if (line.size() <= kLongestRunToWrapAtWords) return false;
+  std::vector<qsizetype> unsettled;
+  for (qsizetype at = 0; at < line.size(); at += kLongestRunToWrapAtWords) {
+    if (!SpacesKeepShort(line, at)) unsettled.push_back(at);
+  }
+  if (unsettled.empty()) return false;
   try {
     const LineLayout layout(line, font, option);
-    for (qsizetype at = 0; at < line.size(); at += kLongestRunToWrapAtWords) {
+    for (const qsizetype at : unsettled) {
       if (layout.BreakingSpace(at)) continue;
       const TextRun run = layout.RunAround(at, kLongestRunToWrapAtWords);
       if (run.end - run.start > kLongestRunToWrapAtWords) return true;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <QTextOption>
 
 class QFont;
 class QPlainTextEdit;
+class QTextOption;
 
 // What a text box needs beyond Qt's own: its exact text, a wrap mode that shows any text in time
 // linear in its size, and room checked before a long text goes in.
@@ -40,8 +40,7 @@ inline constexpr qsizetype kLongestRunToWrapAtWords = 4096;
 
 // Whether a line of `text`, laid out by Qt in `font` and `option`, wrapping at words, holds a run
 // longer than kLongestRunToWrapAtWords.
-bool HasLongUnbreakableRun(const QString& text, const QFont& font,
-                           const QTextOption& option = QTextOption());
+bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOption& option);
 
 // Throws std::bad_alloc unless there is memory for a box to take `text` and lay it out.
 void EnsureRoomToShow(const QString& text);

@@ -168,13 +168,13 @@ void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine_data() {
 }
 
 void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine() {
-  // Lines with a run about as long as the limit or twice that, where a line or a multiple of the
-  // limit starts: the row's letters with characters of the Common script (punctuation, full-width
-  // forms, symbols, emoji, digits) at random, or a Common character at a distance before the limit
-  // across those at which the code looks at a line. Whether Qt breaks a line at a Common character
-  // depends on the script it takes from the text around it, and for Thai on the word breaker,
-  // which sees the whole item: the box must wrap anywhere exactly when Qt's layout of the whole
-  // line, wrapping at words, cannot break one of its runs short enough.
+  // Lines with a run about as long as the limit or twice that, between spaces, where a line or a
+  // multiple of the limit starts: the row's letters with characters of the Common script
+  // (punctuation, full-width forms, symbols, emoji, digits) at random, or a Common character at a
+  // distance before the limit across those at which the code looks at a line. Whether Qt breaks a
+  // line at a Common character depends on the script it takes from the text around it, and for Thai
+  // on the word breaker, which sees the whole item: the box must wrap anywhere exactly when Qt's
+  // layout of the whole line, wrapping at words, cannot break one of its runs short enough.
   QFETCH(QStringList, before);
   QFETCH(QStringList, after);
   const QStringList common = {"(", ")", "…", "—", "1", "23", "％", "，", "→", "★",  "😀", "\"",
@@ -207,7 +207,9 @@ void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine() {
     QString line;
     while (line.size() < start) line += pick(words) + u' ';
     line = line.right(start);
-    line += run.left(random.bounded(2) ? kLongestRunToWrapAtWords + 1 : run.size()) + " end";
+    line += run.left(random.bounded(3) ? kLongestRunToWrapAtWords + random.bounded(-1, 2)
+                                       : run.size()) +
+            " end";
 
     // At no width, a layout that wraps only at words puts each run on a line of its own, with the
     // spaces after it.
