@@ -78,7 +78,7 @@ class LineLayout {
     on += 2 * kShapingMargin;
     for (;;) {
       const Sighting sighting =
-          Sight(at, std::max<qsizetype>(0, at - back), std::min(size(), at + on));
+          Sight(at, StretchStart(std::max<qsizetype>(0, at - back)), std::min(size(), at + on));
       const TextRun& run = sighting.run;
       if ((sighting.startKnown && sighting.endKnown) || run.end - run.start > limit) return run;
       if (!sighting.startKnown) back *= 2;
@@ -96,7 +96,22 @@ class LineLayout {
   };
 
   bool MayBreakAt(qsizetype i) const {
-    return attributes_[i].lineBreak || (BreakingSpace(i - 1) && !BreakingSpace(i));
+    return attributes_[i].lineBreak || (BreakingSpace(i - 1) && !BreakingSpace(i)) ||
+           line_[i - 1] == QChar::ObjectReplacementCharacter;
+  }
+
+  // Where a stretch that should start at `from` starts: HarfBuzz pairs regional indicators, the
+  // halves of flags, from the first of them in what it shapes, which for the layout is the start
+  // of their run or of the item, however far back.
+  qsizetype StretchStart(qsizetype from) const {
+    const qsizetype itemStart = engine_.layoutData->items[engine_.findItem(int(from))].position;
+    const auto regionalIndicatorBefore = [this](qsizetype i) {
+      return i >= 2 && line_[i - 1].isLowSurrogate() && line_[i - 2].isHighSurrogate() &&
+             QChar::surrogateToUcs4(line_[i - 2], line_[i - 1]) >= 0x1F1E6 &&
+             QChar::surrogateToUcs4(line_[i - 2], line_[i - 1]) <= 0x1F1FF;
+    };
+    while (from - 2 >= itemStart && regionalIndicatorBefore(from)) from -= 2;
+    return from;
   }
 
   // Whether each unit of [from, to) starts a cluster, as Qt's layout shapes the line's items;
@@ -178,8 +193,10 @@ class LineLayout {
 };
 
 // A character that HarfBuzz shapes into a cluster of its own when a space stands next to it: none
-// that joins the character before it (a mark, a joiner, half of a pair), and no space.
+// that joins the character before it (a mark, a joiner, half of a pair, the am of Thai and Lao,
+// which shaping splits into a mark for the character before and a vowel), and no space.
 bool StandsAlone(QChar unit) {
+  if (unit == u'\u0E33' || unit == u'\u0EB3') return false;
   switch (unit.category()) {
     case QChar::Letter_Uppercase:
     case QChar::Letter_Lowercase:
@@ -203,39 +220,44 @@ bool StandsAlone(QChar unit) {
   }
 }
 
-// Whether Qt's layout may end a line at `line[i]`, whatever the rest of the line: after a space
+// Whether Qt's layout may end a line at `line[i]`, whatever the rest of the line. After a space
 // between two characters that stand alone, the space is a cluster of its own, and Qt breaks after
-// such a cluster wherever the rules of line breaking and the text around say otherwise.
-bool BreaksAfterASpaceAt(const QString& line, qsizetype i) {
-  return i >= 2 && line[i - 1] == u' ' && StandsAlone(line[i]) && StandsAlone(line[i - 2]);
+// such a cluster whatever the rules of line breaking and the text around say. Between two Chinese
+// characters, each a cluster of its own, those rules allow a break in any text around.
+bool CertainBreakAt(const QString& line, qsizetype i) {
+  const auto chinese = [](QChar unit) {
+    return (unit >= u'\u4E00' && unit <= u'\u9FFF') || (unit >= u'\u3400' && unit <= u'\u4DBF');
+  };
+  return i >= 2 && ((line[i - 1] == u' ' && StandsAlone(line[i]) && StandsAlone(line[i - 2])) ||
+                    (chinese(line[i - 1]) && chinese(line[i])));
 }
 
-// Whether the runs around `at` are bound to be short: Qt may end a line after a space before it
-// and after one after it, no further apart than kLongestRunToWrapAtWords.
-bool SpacesKeepShort(const QString& line, qsizetype at) {
+// Whether the run around `at` is bound to be short: Qt may end a line before it and after it no
+// further apart than kLongestRunToWrapAtWords.
+bool CertainBreaksKeepShort(const QString& line, qsizetype at) {
   const qsizetype from = std::max<qsizetype>(0, at - kLongestRunToWrapAtWords);
   qsizetype start = at;
-  while (start > from && !BreaksAfterASpaceAt(line, start)) --start;
-  if (start > 0 && !BreaksAfterASpaceAt(line, start)) return false;
+  while (start > from && !CertainBreakAt(line, start)) --start;
+  if (start > 0 && !CertainBreakAt(line, start)) return false;
   const qsizetype to = std::min(line.size(), start + kLongestRunToWrapAtWords);
   for (qsizetype end = at + 1; end <= to; ++end) {
-    if (end == line.size() || BreaksAfterASpaceAt(line, end)) return true;
+    if (end == line.size() || CertainBreakAt(line, end)) return true;
   }
   return false;
 }
 
 // Whether the line holds a run longer than kLongestRunToWrapAtWords. Such a run covers one of every
 // kLongestRunToWrapAtWords-th units, so looking at the runs around those is enough; and only at
-// those that are no spaces, which only end a run. Most text has spaces around each that keep its
-// runs short; the rest is laid out as Qt lays out the line.
+// those that are no spaces, which only end a run. Most text has certain breaks around each that
+// keep its runs short; the rest is laid out as Qt lays out the line.
 bool LineHasLongUnbreakableRun(const QString& line, const QFont& font, const QTextOption& option) {
   if (line.size() <= kLongestRunToWrapAtWords) return false;
-  std::vector<qsizetype> unsettled;
-  for (qsizetype at = 0; at < line.size(); at += kLongestRunToWrapAtWords) {
-    if (!SpacesKeepShort(line, at)) unsettled.push_back(at);
-  }
-  if (unsettled.empty()) return false;
   try {
+    std::vector<qsizetype> unsettled;
+    for (qsizetype at = 0; at < line.size(); at += kLongestRunToWrapAtWords) {
+      if (!CertainBreaksKeepShort(line, at)) unsettled.push_back(at);
+    }
+    if (unsettled.empty()) return false;
     const LineLayout layout(line, font, option);
     for (const qsizetype at : unsettled) {
       if (layout.BreakingSpace(at)) continue;

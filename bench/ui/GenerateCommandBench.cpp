@@ -85,9 +85,10 @@ void BM_ShowUnbreakableRun(benchmark::State& state) {
 }
 
 // What choosing the wrap mode costs: the check alone, on 400k units of each kind of text in lines
-// of 4000 units and on one line, next to Qt's own floor, a plain box taking and painting the same
-// text in the mode the check chooses. The two alternate; the row's time is the check's, `box` the
-// plain box's median and `check/box` the ratio of the medians.
+// of 4000 units, of 5000 and on one line, next to Qt's own floor, a plain box taking and painting
+// the same text in the mode the check chooses. The two alternate; the row's time is the check's,
+// `box` the plain box's median and `check/box` the ratio of the medians. A box lays out only the
+// lines it shows, while the check looks at every line longer than the limit.
 void BM_WrapCheck(benchmark::State& state) {
   const Kind& kind = kKinds[state.range(0)];
   const QString text = KindText(kind, 400'000, state.range(1));
@@ -118,7 +119,9 @@ void BM_WrapCheck(benchmark::State& state) {
   state.counters["box"] = median(boxes);
   state.counters["check/box"] = median(checks) / median(boxes);
   state.SetLabel(QStringLiteral("%1, %2")
-                     .arg(kind.label, state.range(1) ? "lines of 4000" : "one line")
+                     .arg(kind.label, state.range(1)
+                                          ? QStringLiteral("lines of %1").arg(state.range(1))
+                                          : QStringLiteral("one line"))
                      .toStdString());
 }
 
@@ -195,7 +198,7 @@ BENCHMARK(BM_ShowUnbreakableRun)
     ->UseRealTime();
 
 BENCHMARK(BM_WrapCheck)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kKinds) - 1, 1), {4000, 0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kKinds) - 1, 1), {4000, 5000, 0}})
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

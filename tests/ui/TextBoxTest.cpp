@@ -152,7 +152,9 @@ void TextBoxTest::runsAreWhereQtsLayoutBreaksLines() {
 void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine_data() {
   // Letters among which Qt's layout never breaks a line, before and after characters of the
   // Common script: Thai that is no word of Thai's word breaker, Korean, which breaks only at
-  // spaces, and other scripts' words run together.
+  // spaces, and other scripts' words run together; Chinese, which breaks anywhere; or flags,
+  // halves of flags, and flags with a mark or joined to the next, among which Qt breaks between
+  // pairs of halves as it shapes them.
   QTest::addColumn<QStringList>("before");
   QTest::addColumn<QStringList>("after");
   const QStringList thai = {"กขค", "ฐฑฒ", "ซฌญ"};
@@ -165,16 +167,23 @@ void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine_data() {
   QTest::newRow("Latin, Korean") << latin << korean;
   QTest::newRow("Hebrew, Thai") << hebrew << thai;
   QTest::newRow("Thai, Korean") << thai << korean;
+  QTest::newRow("Chinese, Latin") << QStringList{"中文", "汉字"} << latin;
+  const QStringList flags = {"🇰", "🇰🇷", "🇨🇳\u0301", "\u2060"};
+  QTest::newRow("Latin, flags") << latin << flags;
+  QTest::newRow("flags, Hebrew") << flags << hebrew;
+  QTest::newRow("halves of flags, Latin") << QStringList{"🇰"} << latin;
+  QTest::newRow("Hebrew, halves of flags") << hebrew << QStringList{"🇰"};
 }
 
 void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine() {
   // Lines with a run about as long as the limit or twice that, between spaces, where a line or a
-  // multiple of the limit starts: the row's letters with characters of the Common script
-  // (punctuation, full-width forms, symbols, emoji, digits) at random, or a Common character at a
-  // distance before the limit across those at which the code looks at a line. Whether Qt breaks a
-  // line at a Common character depends on the script it takes from the text around it, and for Thai
-  // on the word breaker, which sees the whole item: the box must wrap anywhere exactly when Qt's
-  // layout of the whole line, wrapping at words, cannot break one of its runs short enough.
+  // multiple of the limit starts, or anywhere: the row's letters with characters of the Common
+  // script (punctuation, full-width forms, symbols, emoji, digits) at random, or a Common character
+  // at a distance before the limit across those at which the code looks at a line. Whether Qt
+  // breaks a line at a Common character depends on the script it takes from the text around it, and
+  // for Thai on the word breaker, which sees the whole item: the box must wrap anywhere exactly
+  // when Qt's layout of the whole line, wrapping at words, cannot break one of its runs short
+  // enough.
   QFETCH(QStringList, before);
   QFETCH(QStringList, after);
   const QStringList common = {"(", ")", "…", "—", "1", "23", "％", "，", "→", "★",  "😀", "\"",
@@ -203,7 +212,8 @@ void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine() {
     runs.append(run);
   }
   for (const QString& run : std::as_const(runs)) {
-    const qsizetype start = random.bounded(3) * kLongestRunToWrapAtWords;
+    const qsizetype start = random.bounded(3) * kLongestRunToWrapAtWords +
+                            (random.bounded(2) ? random.bounded(kLongestRunToWrapAtWords) : 0);
     QString line;
     while (line.size() < start) line += pick(words) + u' ';
     line = line.right(start);
