@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -27,16 +29,27 @@ void Label(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// Gives the heap's free memory back to the system, so that a round takes its buffers from fresh
+// pages, as the first does. glibc's malloc otherwise serves the next round's large buffers from
+// pages already touched or from fresh ones by what earlier rounds freed: a box's set of 1 MB on one
+// line takes 140 ms or 420 ms by that alone.
+void ReturnFreeMemory() { malloc_trim(0); }
+
 void BM_GenerateCommand(benchmark::State& state) {
   const Input input = MakeInput(state.range(0), static_cast<Shape>(state.range(1)));
   Window window;
   window.fill(input);
   auto* generate = window.generateButton();
+  // Warmed up as the yardstick is, by a first command.
+  generate->click();
+  window.box("RichEdit1")->clear();
+  ReturnFreeMemory();
   for (auto _ : state) {
     generate->click();
     window.paintResult();
     state.PauseTiming();
     window.box("RichEdit1")->clear();
+    ReturnFreeMemory();
     state.ResumeTiming();
   }
   Label(state);
@@ -52,10 +65,12 @@ void BM_SetAndPaintResult(benchmark::State& state) {
   const QString result = window.box("RichEdit1")->toPlainText();
   PlainBox plain(window, window.box("RichEdit1")->wordWrapMode());
   window.box("RichEdit1")->clear();
+  ReturnFreeMemory();
   for (auto _ : state) {
     plain.show(result);
     state.PauseTiming();
     plain.box.clear();
+    ReturnFreeMemory();
     state.ResumeTiming();
   }
   Label(state);
