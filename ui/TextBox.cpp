@@ -104,7 +104,8 @@ class LineLayout {
   // halves of flags, from the first of them in what it shapes, which for the layout is the start
   // of their run or of the item, however far back.
   qsizetype StretchStart(qsizetype from) const {
-    const qsizetype itemStart = engine_.layoutData->items[engine_.findItem(int(from))].position;
+    const qsizetype itemStart =
+        engine_.layoutData->items[engine_.findItem(static_cast<int>(from))].position;
     const auto regionalIndicatorBefore = [this](qsizetype i) {
       return i >= 2 && line_[i - 1].isLowSurrogate() && line_[i - 2].isHighSurrogate() &&
              QChar::surrogateToUcs4(line_[i - 2], line_[i - 1]) >= 0x1F1E6 &&
