@@ -28,7 +28,7 @@ enum class Action { Command, SetResult, ShowLines, ShowKind };
 
 qint64 StatusKiB(const char* field) {
   QFile status("/proc/self/status");
-  status.open(QIODevice::ReadOnly);
+  if (!status.open(QIODevice::ReadOnly)) qFatal("cannot read /proc/self/status");
   const QRegularExpression line(QStringLiteral(R"(%1:\s*(\d+) kB)").arg(field));
   return line.match(status.readAll()).captured(1).toLongLong();
 }

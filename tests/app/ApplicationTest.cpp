@@ -42,7 +42,7 @@ class AddressSpaceCap {
   explicit AddressSpaceCap(rlim_t headroom) {
     getrlimit(RLIMIT_AS, &original_);
     QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
+    if (!status.open(QIODevice::ReadOnly)) qFatal("cannot read /proc/self/status");
     const auto mappedKiB = QRegularExpression(R"(VmSize:\s*(\d+) kB)")
                                .match(status.readAll())
                                .captured(1)

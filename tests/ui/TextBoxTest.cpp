@@ -15,6 +15,8 @@
 #include <memory>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The box's text with no-break spaces kept, which toPlainText() turns into spaces.
@@ -82,7 +84,7 @@ void TextBoxTest::init() {
   box->resize(409, 57);
   KeepWrapModeFitForText(box.get());
   box->show();
-  QApplication::setActiveWindow(box.get());
+  box->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(box.get()));
 }
 
@@ -98,16 +100,16 @@ void TextBoxTest::runsAreWhereQtsLayoutBreaksLines_data() {
   QTest::newRow("Japanese kana") << QStringList{"ひらがな", "カタカナ", "ー", "っ",
                                                 "ゃ",       "ｶﾀｶﾅ",     "、", "〜"};
   QTest::newRow("Korean") << QStringList{
-      "김철수", "가나다", "한국어", ",", ".", "ㄱㄴㄷ", u"\u1100\u1161\u11a8"_qs, "(대한)", "１２"};
+      "김철수", "가나다", "한국어", ",", ".", "ㄱㄴㄷ", u"\u1100\u1161\u11a8"_s, "(대한)", "１２"};
   QTest::newRow("Thai") << QStringList{"สวัสดีครับ", "ภาษาไทย", "ๆ", "๑๒๓", "ฯ"};
   QTest::newRow("Arabic") << QStringList{"مرحبا", "العربية", "١٢٣", "،", "؟", "ـ"};
   QTest::newRow("Hebrew") << QStringList{"שלום", "עברית", "־", "-", "״", "5"};
   QTest::newRow("combining marks")
-      << QStringList{u"e\u0301"_qs, u"a\u0308\u0323"_qs, u"\u0301"_qs, u"\u20dd"_qs, "x"};
+      << QStringList{u"e\u0301"_s, u"a\u0308\u0323"_s, u"\u0301"_s, u"\u20dd"_s, "x"};
   QTest::newRow("surrogate pairs")
-      << QStringList{"😀", "𠀀𠀁", "👍🏽", "🇰🇷🇨🇳", u"👩\u200d💻"_qs, "𝐀𝐁", u"\U0001f3f3\ufe0f"_qs};
+      << QStringList{"😀", "𠀀𠀁", "👍🏽", "🇰🇷🇨🇳", u"👩\u200d💻"_s, "𝐀𝐁", u"\U0001f3f3\ufe0f"_s};
   QTest::newRow("everything") << QStringList{"word", "中文",  "カナ", "김철수",
-                                             "สวัสดี", "مرحبا", "שלום", u"e\u0301"_qs,
+                                             "สวัสดี", "مرحبا", "שלום", u"e\u0301"_s,
                                              "😀",    "𠀀",    "1.5",  "-"};
 }
 
@@ -116,10 +118,10 @@ void TextBoxTest::runsAreWhereQtsLayoutBreaksLines() {
   // line separators between some of them. (Paragraph separators never reach a line's layout: a
   // box's document holds a block for each paragraph.)
   QFETCH(QStringList, pieces);
-  const QStringList between = {" ",          "  ",         "\t",         u"\u3000"_qs, u"\u2002"_qs,
-                               u"\u00a0"_qs, u"\u2007"_qs, u"\u202f"_qs, u"\ufeff"_qs, u"\u2060"_qs,
-                               u"\u200d"_qs, u"\u200c"_qs, u"\u200b"_qs, u"\u00ad"_qs, u"\u034f"_qs,
-                               u"\u2028"_qs, u"\ufffc"_qs, "-",          ",",          "/"};
+  const QStringList between = {" ",         "  ",        "\t",        u"\u3000"_s, u"\u2002"_s,
+                               u"\u00a0"_s, u"\u2007"_s, u"\u202f"_s, u"\ufeff"_s, u"\u2060"_s,
+                               u"\u200d"_s, u"\u200c"_s, u"\u200b"_s, u"\u00ad"_s, u"\u034f"_s,
+                               u"\u2028"_s, u"\ufffc"_s, "-",         ",",         "/"};
   QRandomGenerator random(28);
   for (int round = 0; round < 8; ++round) {
     QString text;
@@ -249,7 +251,7 @@ void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine() {
     box->setTextCursor(cursor);
     QApplication::clipboard()->setText(line + u'\n');
     QTest::keySequence(box.get(), QKeySequence::Paste);
-    QVERIFY2(box->wordWrapMode() == expected, qPrintable(u"pasted: "_qs + message));
+    QVERIFY2(box->wordWrapMode() == expected, qPrintable(u"pasted: "_s + message));
   }
 }
 

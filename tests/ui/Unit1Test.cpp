@@ -73,7 +73,7 @@ class Unit1Test : public QObject {
 void Unit1Test::init() {
   form = std::make_unique<TForm1>();
   form->show();
-  QApplication::setActiveWindow(form.get());
+  form->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(form.get()));
 }
 
