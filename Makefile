@@ -1,6 +1,6 @@
 # The two set-up commands: `make run` and `make test`. Each installs what is missing, then builds.
 # For Windows, `make windows` and `make test-windows` cross-build and test the same sources;
-# `make deb` makes the Debian package.
+# `make deb` makes the Debian package; `make test-debian DEBIAN=trixie` tests on another release.
 
 BUILD_DIR ?= build
 # The time the downloads carry (the Windows .zip's entry, the Debian package's files): the
@@ -14,8 +14,9 @@ BUILD_TYPE ?= RelWithDebInfo
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libgl-dev \
 	fonts-arphic-uming qt6-translations-l10n
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xlib \
-	binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file clang libclang-rt-dev \
-	lintian man-db
+	binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file lintian man-db
+# The fuzzer's compiler and runtime, which only `make test` needs.
+FUZZ_PACKAGES := clang libclang-rt-dev
 DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
 # Debian's host Qt (its moc, rcc and uic) and apt's source download build the Windows Qt; Qt's
@@ -24,7 +25,8 @@ WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev 
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3 qt6-translations-l10n qt6-l10n-tools
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest wine wine64 xvfb python3 python3-pefile
 
-.PHONY: run test deb bench build windows test-windows bench-windows windows-build clean
+.PHONY: run test test-build test-debian deb bench build windows test-windows bench-windows \
+	windows-release windows-build clean
 
 run:
 	@scripts/ensure-packages $(RUN_PACKAGES)
@@ -32,15 +34,27 @@ run:
 	$(BUILD_DIR)/app/quorvane
 
 test:
-	@scripts/ensure-packages $(TEST_PACKAGES)
-	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=ON"
-	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	@scripts/ensure-packages $(TEST_PACKAGES) $(FUZZ_PACKAGES)
+	@$(MAKE) --no-print-directory test-build
 	@$(MAKE) --no-print-directory build BUILD_DIR=build-fuzz \
 		CMAKE_FLAGS="-DBUILD_TESTING=ON -DQUORVANE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++"
 	ctest --test-dir build-fuzz --output-on-failure
 	@$(MAKE) --no-print-directory build BUILD_DIR=build-sanitize \
 		CMAKE_FLAGS="-DBUILD_TESTING=ON -DQUORVANE_SANITIZE=ON"
 	ctest --test-dir build-sanitize --output-on-failure
+
+# The ordinary build and every test in it, without the fuzzer and the sanitizers.
+test-build:
+	@scripts/ensure-packages $(TEST_PACKAGES)
+	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=ON"
+	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+# test-build on this tree inside a minimal system of another Debian release, as a new user of it
+# would run it: `make test-debian DEBIAN=trixie` (or testing, or any release's name).
+DEBIAN ?= testing
+test-debian:
+	@scripts/ensure-packages mmdebstrap
+	scripts/in-debian $(DEBIAN) make test-build
 
 deb:
 	@scripts/ensure-packages $(DEB_PACKAGES)
@@ -63,21 +77,28 @@ build:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)
 
-windows:
+# The Windows download is built with Debian 12's Qt and MinGW-w64, whose bytes it reproduces;
+# elsewhere the Windows targets stop before they install or build anything.
+windows-release:
+	@. /etc/os-release && [ "$${VERSION_CODENAME-}" = bookworm ] || \
+		{ echo "The Windows download is built on Debian 12 (bookworm), not on $$PRETTY_NAME" >&2; \
+		exit 1; }
+
+windows: windows-release
 	@scripts/ensure-packages $(WINDOWS_PACKAGES)
 	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=OFF"
 	cmake --build build-windows --target download
 	@ls -l build-windows/quorvane.exe build-windows/quorvane-*-windows-*.zip
 	@cat build-windows/SHA256SUMS
 
-test-windows:
+test-windows: windows-release
 	@scripts/ensure-packages $(WINDOWS_TEST_PACKAGES)
 	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=ON"
 	scripts/wine-session build-windows/wine ctest --test-dir build-windows --output-on-failure
 
 # Start-up of quorvane.exe under Wine next to a bare Win32 window and an empty window of the same
 # static Qt.
-bench-windows:
+bench-windows: windows-release
 	@scripts/ensure-packages $(WINDOWS_TEST_PACKAGES)
 	@$(MAKE) --no-print-directory windows-build CMAKE_FLAGS="-DBUILD_TESTING=OFF -DQUORVANE_BENCHMARKS=ON"
 	scripts/wine-session build-windows/wine wine build-windows/windows_startup_bench.exe \
