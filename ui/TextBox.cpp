@@ -77,8 +77,8 @@ class LineLayout {
     back += 2 * kShapingMargin;
     on += 2 * kShapingMargin;
     for (;;) {
-      const Sighting sighting =
-          Sight(at, StretchStart(std::max<qsizetype>(0, at - back)), std::min(size(), at + on));
+      const Sighting sighting = Sight(at, StretchStart(std::max<qsizetype>(0, at - back)),
+                                      StretchEnd(std::min(size(), at + on)));
       const TextRun& run = sighting.run;
       if ((sighting.startKnown && sighting.endKnown) || run.end - run.start > limit) return run;
       if (!sighting.startKnown) back *= 2;
@@ -100,19 +100,33 @@ class LineLayout {
            line_[i - 1] == QChar::ObjectReplacementCharacter;
   }
 
-  // Where a stretch that should start at `from` starts: HarfBuzz pairs regional indicators, the
-  // halves of flags, from the first of them in what it shapes, which for the layout is the start
-  // of their run or of the item, however far back.
+  // Whether a regional indicator, half of a flag, starts at `line[i]`.
+  bool RegionalIndicatorAt(qsizetype i) const {
+    if (i < 0 || i + 1 >= size() || !line_[i].isHighSurrogate() || !line_[i + 1].isLowSurrogate())
+      return false;
+    const char32_t code = QChar::surrogateToUcs4(line_[i], line_[i + 1]);
+    return code >= 0x1F1E6 && code <= 0x1F1FF;
+  }
+
+  // Where a stretch that should start at `from` starts: never inside a surrogate pair, and where
+  // HarfBuzz pairs regional indicators as it does for the layout. It pairs them from the first in
+  // what it shapes, which for the layout is the first of their run inside the item: a stretch that
+  // starts inside a run starts at a pair's first half, at most one indicator back.
   qsizetype StretchStart(qsizetype from) const {
+    if (from > 0 && line_[from].isLowSurrogate() && line_[from - 1].isHighSurrogate()) --from;
+    if (!RegionalIndicatorAt(from)) return from;
+    // Back within the item only, so at most kLongestRunToWrapAtWords units.
     const qsizetype itemStart =
         engine_.layoutData->items[engine_.findItem(static_cast<int>(from))].position;
-    const auto regionalIndicatorBefore = [this](qsizetype i) {
-      return i >= 2 && line_[i - 1].isLowSurrogate() && line_[i - 2].isHighSurrogate() &&
-             QChar::surrogateToUcs4(line_[i - 2], line_[i - 1]) >= 0x1F1E6 &&
-             QChar::surrogateToUcs4(line_[i - 2], line_[i - 1]) <= 0x1F1FF;
-    };
-    while (from - 2 >= itemStart && regionalIndicatorBefore(from)) from -= 2;
-    return from;
+    qsizetype pairedFrom = from;
+    while (pairedFrom - 2 >= itemStart && RegionalIndicatorAt(pairedFrom - 2)) pairedFrom -= 2;
+    return (from - pairedFrom) % 4 == 0 ? from : from - 2;
+  }
+
+  // Where a stretch that should end at `to` ends: never inside a surrogate pair.
+  qsizetype StretchEnd(qsizetype to) const {
+    return to < size() && line_[to].isLowSurrogate() && line_[to - 1].isHighSurrogate() ? to + 1
+                                                                                        : to;
   }
 
   // Whether each unit of [from, to) starts a cluster, as Qt's layout shapes the line's items;
