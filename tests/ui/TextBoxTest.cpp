@@ -246,11 +246,11 @@ void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALineOfFlags_data() {
 void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALineOfFlags() {
   // HarfBuzz joins two regional indicators, each a surrogate pair, into one flag, pairing them from
   // the first in what it shapes: the first of their run inside one of the layout's items, which Qt
-  // cuts every kLongestRunToWrapAtWords units. Qt breaks a line between flags only where the rules
-  // of line breaking, which pair them from the start of their whole run, agree. Runs of an odd or
-  // even count of indicators that cross one or two of those cuts, after words and a lead of the
-  // neighbour that put the flags' halves at even and odd units and the cuts on either half of a
-  // flag or between its surrogates, near the run's start or far from it.
+  // cuts every 4096 units. Qt breaks a line between flags only where the rules of line breaking,
+  // which pair them from the start of their whole run, agree. Runs of an odd or even count of
+  // indicators that cross one or two of those cuts, after words and a lead of the neighbour that
+  // put the flags' halves at even and odd units and the cuts on either half of a flag or between
+  // its surrogates, near the run's start or far from it.
   QFETCH(QString, neighbour);
   const QString indicators = u"🇰🇷🇨🇳🇯🇵"_qs;
   const auto stretch = [](const QString& pool, qsizetype length) {
