@@ -33,7 +33,8 @@ constexpr qsizetype kShapingMargin = 64;
 // depend on text far away: the script a Common character takes, bidi levels, the word breaker of
 // an item's script (Thai). Both are cheap. Shaping, most of a layout's cost, only tells which units
 // share a cluster: a question shapes just the stretch of the line it needs, cut from its items,
-// and trusts that only a margin away from where it cut an item.
+// and trusts that only a margin away from where it cut an item. That a run is short is shown by
+// shaping just around two breaks that close it in; that it is long, by shaping all of it.
 class LineLayout {
  public:
   LineLayout(const QString& line, const QFont& font, const QTextOption& option)
@@ -54,6 +55,7 @@ class LineLayout {
         QUnicodeTools::CharAttributeOptions(QUnicodeTools::GraphemeBreaks |
                                             QUnicodeTools::LineBreaks | QUnicodeTools::WhiteSpaces |
                                             QUnicodeTools::HangulLineBreakTailoring));
+    PairRegionalIndicators();
   }
 
   qsizetype size() const { return line_.size(); }
@@ -62,6 +64,14 @@ class LineLayout {
   bool BreakingSpace(qsizetype i) const {
     return attributes_ != nullptr && attributes_[i].whiteSpace &&
            line_[i].decompositionTag() != QChar::NoBreak;
+  }
+
+  // Whether the run around `line[at]` is bound to be no longer than `limit`: the layout ends a run
+  // at two of the breaks that the attributes allow nearest before and after it, that far apart.
+  bool CutsKeepShort(qsizetype at, qsizetype limit) const {
+    if (attributes_ == nullptr) return false;
+    const qsizetype start = NearestCut(at, std::max<qsizetype>(0, at - limit) - 1, -1);
+    return start >= 0 && NearestCut(at + 1, std::min(size(), start + limit) + 1, 1) >= 0;
   }
 
   // The run around `line[at]`; or, once it is certain to be longer than `limit`, a stretch of it
@@ -77,8 +87,8 @@ class LineLayout {
     back += 2 * kShapingMargin;
     on += 2 * kShapingMargin;
     for (;;) {
-      const Sighting sighting =
-          Sight(at, StretchStart(std::max<qsizetype>(0, at - back)), std::min(size(), at + on));
+      const Sighting sighting = Sight(at, StretchStart(std::max<qsizetype>(0, at - back)),
+                                      StretchEnd(std::min(size(), at + on)));
       const TextRun& run = sighting.run;
       if ((sighting.startKnown && sighting.endKnown) || run.end - run.start > limit) return run;
       if (!sighting.startKnown) back *= 2;
@@ -95,24 +105,101 @@ class LineLayout {
     bool endKnown;
   };
 
+  // Whether the attributes allow a break before `line[i]`, where shaping may well start a cluster.
   bool MayBreakAt(qsizetype i) const {
-    return attributes_[i].lineBreak || (BreakingSpace(i - 1) && !BreakingSpace(i)) ||
+    return (attributes_[i].lineBreak && !PairedRegionalIndicator(i)) ||
+           (BreakingSpace(i - 1) && !BreakingSpace(i)) ||
            line_[i - 1] == QChar::ObjectReplacementCharacter;
   }
 
-  // Where a stretch that should start at `from` starts: HarfBuzz pairs regional indicators, the
-  // halves of flags, from the first of them in what it shapes, which for the layout is the start
-  // of their run or of the item, however far back.
+  // Whether a regional indicator, half of a flag, starts at `line[i]`.
+  bool RegionalIndicatorAt(qsizetype i) const {
+    if (i + 1 >= size() || !line_[i].isHighSurrogate() || !line_[i + 1].isLowSurrogate())
+      return false;
+    const char32_t code = QChar::surrogateToUcs4(line_[i], line_[i + 1]);
+    return code >= 0x1F1E6 && code <= 0x1F1FF;
+  }
+
+  // HarfBuzz joins a regional indicator to the one before it unless that one is joined to its own
+  // predecessor, from the first of them in what it shapes: for the layout, the first of their run
+  // inside the item, whose halves may be split between two items. Marked once for the line (when it
+  // holds any), so that a question about a unit inside a long run costs no walk back to its start.
+  // (Qt shapes the units of an item that fall back to different fonts apart; a font that has some
+  // regional indicators has them all.)
+  void PairRegionalIndicators() {
+    const QScriptItemArray& items = engine_.layoutData->items;
+    for (int item = 0; item < items.size(); ++item) {
+      const qsizetype end = item + 1 < items.size() ? items[item + 1].position : size();
+      bool joinsNext = false;
+      for (qsizetype i = items[item].position; i < end;) {
+        if (i + 1 < end && RegionalIndicatorAt(i)) {
+          if (joinsNext) {
+            if (pairedRegionalIndicators_.empty()) pairedRegionalIndicators_.resize(size());
+            pairedRegionalIndicators_[i] = true;
+          }
+          joinsNext = !joinsNext;
+          i += 2;
+        } else {
+          joinsNext = false;
+          ++i;
+        }
+      }
+    }
+  }
+
+  // Whether `line[i]` starts a regional indicator that the layout's shaping joins to the one
+  // before.
+  bool PairedRegionalIndicator(qsizetype i) const {
+    return !pairedRegionalIndicators_.empty() && pairedRegionalIndicators_[i];
+  }
+
+  // Where a stretch that should start at `from` starts: never inside a surrogate pair, and never at
+  // the second half of a flag, so that HarfBuzz pairs regional indicators as the layout's item
+  // does.
   qsizetype StretchStart(qsizetype from) const {
-    const qsizetype itemStart =
-        engine_.layoutData->items[engine_.findItem(static_cast<int>(from))].position;
-    const auto regionalIndicatorBefore = [this](qsizetype i) {
-      return i >= 2 && line_[i - 1].isLowSurrogate() && line_[i - 2].isHighSurrogate() &&
-             QChar::surrogateToUcs4(line_[i - 2], line_[i - 1]) >= 0x1F1E6 &&
-             QChar::surrogateToUcs4(line_[i - 2], line_[i - 1]) <= 0x1F1FF;
-    };
-    while (from - 2 >= itemStart && regionalIndicatorBefore(from)) from -= 2;
-    return from;
+    if (from > 0 && line_[from].isLowSurrogate() && line_[from - 1].isHighSurrogate()) --from;
+    return PairedRegionalIndicator(from) ? from - 2 : from;
+  }
+
+  // Where a stretch that should end at `to` ends: never inside a surrogate pair.
+  qsizetype StretchEnd(qsizetype to) const {
+    return to < size() && line_[to].isLowSurrogate() && line_[to - 1].isHighSurrogate() ? to + 1
+                                                                                        : to;
+  }
+
+  // The unit nearest to `from`, going by `step` up to `past`, at which the layout ends a run (no
+  // run holds the units on either side of it), as shaping a stretch around it shows; or -1 if a few
+  // of the breaks that the attributes allow there are not. The line's ends always end one.
+  qsizetype NearestCut(qsizetype from, qsizetype past, qsizetype step) const {
+    constexpr int kBreaksToShape = 4;
+    int shaped = 0;
+    for (qsizetype i = from; i != past && shaped < kBreaksToShape; i += step) {
+      if (i == 0 || i == size()) return i;
+      if (!MayBreakAt(i) && !BreakingSpace(i)) continue;
+      ++shaped;
+      if (CutAt(i)) return i;
+    }
+    return -1;
+  }
+
+  // Whether the layout ends a run at `line[i]`, by the rules Sight follows: a cluster starts there,
+  // and it or the cluster before is a space, or a rule allows a break, or an object ends there.
+  bool CutAt(qsizetype i) const {
+    const qsizetype from = StretchStart(std::max<qsizetype>(0, i - 2 * kShapingMargin));
+    const qsizetype to = StretchEnd(std::min(size(), i + kShapingMargin + 1));
+    const std::vector<bool> clusterStarts = ClusterStarts(from, to);
+    if (clusterStarts.empty()) return false;
+    const qsizetype trustedFrom = from == 0 ? 0 : from + kShapingMargin;
+    const qsizetype trustedTo = to == size() ? to : to - kShapingMargin;
+    if (i > trustedTo || !clusterStarts[i - from]) return false;
+    qsizetype cluster = i - 1;
+    while (cluster > from && !clusterStarts[cluster - from]) --cluster;
+    if (cluster < trustedFrom) return false;
+    const QScriptItemArray& items = engine_.layoutData->items;
+    const int item = engine_.findItem(static_cast<int>(i));
+    const bool afterAnObject = items[item].position == i && item > 0 &&
+                               items[item - 1].analysis.flags == QScriptAnalysis::Object;
+    return BreakingSpace(i) || BreakingSpace(cluster) || attributes_[i].lineBreak || afterAnObject;
   }
 
   // Whether each unit of [from, to) starts a cluster, as Qt's layout shapes the line's items;
@@ -191,6 +278,7 @@ class LineLayout {
   const QTextOption& option_;
   QTextEngine engine_;
   std::unique_ptr<QCharAttributes[]> attributes_;
+  std::vector<bool> pairedRegionalIndicators_;  // empty where the line holds none
 };
 
 // A character that HarfBuzz shapes into a cluster of its own when a space stands next to it: none
@@ -261,7 +349,7 @@ bool LineHasLongUnbreakableRun(const QString& line, const QFont& font, const QTe
     if (unsettled.empty()) return false;
     const LineLayout layout(line, font, option);
     for (const qsizetype at : unsettled) {
-      if (layout.BreakingSpace(at)) continue;
+      if (layout.BreakingSpace(at) || layout.CutsKeepShort(at, kLongestRunToWrapAtWords)) continue;
       const TextRun run = layout.RunAround(at, kLongestRunToWrapAtWords);
       if (run.end - run.start > kLongestRunToWrapAtWords) return true;
     }

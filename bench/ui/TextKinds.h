@@ -5,10 +5,14 @@
 
 #include <QString>
 
-// Each kind of text repeats its pattern, here written in UTF-16 escapes.
+// Each kind of text repeats its pattern, here written in UTF-16 escapes: `times` over, then
+// `after`, each line after its `lead`.
 struct Kind {
   const char* label;
   const char16_t* pattern;
+  const char16_t* lead = u"";
+  int times = 1;
+  const char16_t* after = u"";
 };
 inline constexpr Kind kKinds[] = {
     {"Latin", u"x"},
@@ -58,12 +62,26 @@ inline constexpr Kind kKinds[] = {
     {"Khmer, Arabic digits", u"\u1780\u0661"},
     {"Thai with marks, digits", u"\u0E01\u0E31\u0661"},
     {"Arabic digits, Latin, Hebrew", u"\u0661a\u05E9"},
+    // Flags, each two regional indicators that HarfBuzz pairs from the first in an item or a run of
+    // them: the layout's items of 4096 units then pair them from either half, or from between a
+    // half's surrogates, which the rules of line breaking may not agree with.
+    {"flags", u"\U0001F1F0\U0001F1F7"},
+    {"a, then flags", u"\U0001F1F0\U0001F1F7", u"a"},
+    {"ab, then flags", u"\U0001F1F0\U0001F1F7", u"ab"},
+    {"abc, then flags", u"\U0001F1F0\U0001F1F7", u"abc"},
+    {"flag, space", u"\U0001F1F0\U0001F1F7 "},
+    {"runs of flags across items", u"\U0001F1F0\U0001F1F7", u"", 1000, u" "},
+    {"Chinese, runs of flags", u"\U0001F1F0\U0001F1F7", u"", 1000, u" \u4E2D"},
 };
 
 // `units` units of a kind of text, in lines of `lineLength` units, or on one line if it is 0.
 inline QString KindText(const Kind& kind, qsizetype units, qsizetype lineLength) {
-  const QString pattern = QString::fromUtf16(kind.pattern);
-  if (lineLength == 0) return pattern.repeated(units / pattern.size() + 1).left(units);
-  const QString line = pattern.repeated(lineLength / pattern.size() + 1).left(lineLength - 1);
-  return (line + u'\n').repeated(units / lineLength).chopped(1);
+  const QString pattern =
+      QString::fromUtf16(kind.pattern).repeated(kind.times) + QString::fromUtf16(kind.after);
+  const auto line = [&](qsizetype length) {
+    const QString lead = QString::fromUtf16(kind.lead);
+    return (lead + pattern.repeated(length / pattern.size() + 1)).left(length);
+  };
+  if (lineLength == 0) return line(units);
+  return (line(lineLength - 1) + u'\n').repeated(units / lineLength).chopped(1);
 }

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -69,12 +70,16 @@ class TextBoxTest : public QObject {
   void runsAreWhereQtsLayoutBreaksLines();
   void wrapsAnywhereExactlyWhereQtCannotBreakALine_data();
   void wrapsAnywhereExactlyWhereQtCannotBreakALine();
+  void wrapsAnywhereExactlyWhereQtCannotBreakALineOfFlags_data();
+  void wrapsAnywhereExactlyWhereQtCannotBreakALineOfFlags();
   void wrapModeFollowsTheTextThatEnters_data();
   void wrapModeFollowsTheTextThatEnters();
   void wrapModeFollowsEditsOfPartOfTheText_data();
   void wrapModeFollowsEditsOfPartOfTheText();
 
  private:
+  void expectWrapModeOfQtsLayout(const QString& line, const QString& what);
+
   std::unique_ptr<QPlainTextEdit> box;
 };
 
@@ -222,37 +227,91 @@ void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALine() {
     line += run.left(random.bounded(3) ? kLongestRunToWrapAtWords + random.bounded(-1, 2)
                                        : run.size()) +
             " end";
-
-    // At no width, a layout that wraps only at words puts each run on a line of its own, with the
-    // spaces after it.
-    qsizetype longestRun = 0;
-    for (const auto& [laidOut, advance] : Lines(line, box->font(), QTextOption::WordWrap, 0)) {
-      qsizetype end = laidOut.end;
-      while (end > laidOut.start && line[end - 1].isSpace() &&
-             line[end - 1].decompositionTag() != QChar::NoBreak) {
-        --end;
-      }
-      longestRun = std::max(longestRun, end - laidOut.start);
-    }
-    const auto expected = longestRun > kLongestRunToWrapAtWords
-                              ? QTextOption::WrapAnywhere
-                              : QTextOption::WrapAtWordBoundaryOrAnywhere;
-
-    // The line as a generated result, and pasted among others.
-    ShowText(box.get(), line);
-    const QString message = QString("Qt's longest run %1, from unit %2 of a line of %3")
-                                .arg(longestRun)
-                                .arg(start)
-                                .arg(line.size());
-    QVERIFY2(box->wordWrapMode() == expected, qPrintable(message));
-    box->setPlainText("short\nlines");
-    QTextCursor cursor = box->textCursor();
-    cursor.setPosition(6);
-    box->setTextCursor(cursor);
-    QApplication::clipboard()->setText(line + u'\n');
-    QTest::keySequence(box.get(), QKeySequence::Paste);
-    QVERIFY2(box->wordWrapMode() == expected, qPrintable(u"pasted: "_s + message));
+    expectWrapModeOfQtsLayout(line, QString("from unit %1").arg(start));
+    if (QTest::currentTestFailed()) return;
   }
+}
+
+void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALineOfFlags_data() {
+  // What stands next to a run of flags' halves (regional indicators) in its item.
+  QTest::addColumn<QString>("neighbour");
+  QTest::newRow("Latin") << "abc";
+  QTest::newRow("Chinese") << "中文";
+  QTest::newRow("Devanagari") << "कखग";
+  QTest::newRow("Korean") << "김철수";
+  QTest::newRow("dash") << "-";
+  QTest::newRow("word joiner") << u"\u2060"_s;
+  QTest::newRow("zero width joiner") << u"\u200d"_s;
+  QTest::newRow("space") << " ";
+}
+
+void TextBoxTest::wrapsAnywhereExactlyWhereQtCannotBreakALineOfFlags() {
+  // HarfBuzz joins two regional indicators, each a surrogate pair, into one flag, pairing them from
+  // the first in what it shapes: the first of their run inside one of the layout's items, which Qt
+  // cuts every 4096 units. Qt breaks a line between flags only where the rules of line breaking,
+  // which pair them from the start of their whole run, agree. Runs of an odd or even count of
+  // indicators that cross one or two of those cuts, after words and a lead of the neighbour that
+  // put the flags' halves at even and odd units and the cuts on either half of a flag or between
+  // its surrogates, near the run's start or far from it.
+  QFETCH(QString, neighbour);
+  const QString indicators = u"🇰🇷🇨🇳🇯🇵"_s;
+  const auto stretch = [](const QString& pool, qsizetype length) {
+    return pool.repeated(length / pool.size() + 1).left(length);
+  };
+  const auto words = [&](qsizetype length) {
+    return length == 0 ? QString() : stretch("a word ", length - 1) + u' ';
+  };
+  for (const qsizetype lead : std::initializer_list<qsizetype>{
+           0, 1, 2, 3, kLongestRunToWrapAtWords - 3, kLongestRunToWrapAtWords - 2,
+           kLongestRunToWrapAtWords - 1}) {
+    for (const qsizetype count : {2049, 2050, 4097, 4098}) {
+      for (const qsizetype start : {0, 3, 4098}) {
+        const QString line = words(start) + stretch(neighbour, lead) +
+                             stretch(indicators, 2 * count) + neighbour + " end";
+        expectWrapModeOfQtsLayout(line, QString("%1 indicators after %2 units of the neighbour, "
+                                                "from unit %3")
+                                            .arg(count)
+                                            .arg(lead)
+                                            .arg(start));
+        if (QTest::currentTestFailed()) return;
+      }
+    }
+  }
+}
+
+void TextBoxTest::expectWrapModeOfQtsLayout(const QString& line, const QString& what) {
+  // At no width, a layout that wraps only at words puts each run on a line of its own, with the
+  // spaces after it and the marks and joiners that shaping joins to them.
+  const auto breakingSpace = [](QChar unit) {
+    return unit.isSpace() && unit.decompositionTag() != QChar::NoBreak;
+  };
+  qsizetype longestRun = 0;
+  for (const auto& [laidOut, advance] : Lines(line, box->font(), QTextOption::WordWrap, 0)) {
+    qsizetype blanks = laidOut.end;
+    while (blanks > laidOut.start && IsBlank(line[blanks - 1])) --blanks;
+    const qsizetype end =
+        std::find_if(line.begin() + blanks, line.begin() + laidOut.end, breakingSpace) -
+        line.begin();
+    longestRun = std::max(longestRun, end - laidOut.start);
+  }
+  const auto expected = longestRun > kLongestRunToWrapAtWords
+                            ? QTextOption::WrapAnywhere
+                            : QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+  // The line as a generated result, and pasted among others.
+  ShowText(box.get(), line);
+  const QString message = QString("Qt's longest run %1, %2, in a line of %3")
+                              .arg(longestRun)
+                              .arg(what)
+                              .arg(line.size());
+  QVERIFY2(box->wordWrapMode() == expected, qPrintable(message));
+  box->setPlainText("short\nlines");
+  QTextCursor cursor = box->textCursor();
+  cursor.setPosition(6);
+  box->setTextCursor(cursor);
+  QApplication::clipboard()->setText(line + u'\n');
+  QTest::keySequence(box.get(), QKeySequence::Paste);
+  QVERIFY2(box->wordWrapMode() == expected, qPrintable(u"pasted: "_s + message));
 }
 
 void TextBoxTest::wrapModeFollowsTheTextThatEnters_data() {
