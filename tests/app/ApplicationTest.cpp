@@ -57,6 +57,15 @@ class AddressSpaceCap {
  private:
   rlimit original_{};
 };
+
+// Whether the box's layout reaches the end of its text, as it does unless it ran out of memory.
+bool LaidOutToItsEnd(QPlainTextEdit* box) {
+  const QTextBlock block = box->document()->lastBlock();
+  const QTextLayout* layout = block.layout();
+  if (layout->lineCount() == 0) return false;
+  const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+  return last.textStart() + last.textLength() == block.length() - 1;
+}
 #endif
 
 // A statement and `values` values, each `pattern` repeated to 64 units, whose result is one line.
@@ -70,15 +79,6 @@ OneLineResult OneLineOf(QStringView pattern, int values) {
   return {QString("?,").repeated(values).chopped(1),
           (value + QStringLiteral(",\n")).repeated(values).chopped(2),
           (u'\'' + value + QStringLiteral("',")).repeated(values).chopped(1)};
-}
-
-// Whether the box's layout reaches the end of its text, as it does unless it ran out of memory.
-bool LaidOutToItsEnd(QPlainTextEdit* box) {
-  const QTextBlock block = box->document()->lastBlock();
-  const QTextLayout* layout = block.layout();
-  if (layout->lineCount() == 0) return false;
-  const QTextLine last = layout->lineAt(layout->lineCount() - 1);
-  return last.textStart() + last.textLength() == block.length() - 1;
 }
 
 }  // namespace
