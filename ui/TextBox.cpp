@@ -1,7 +1,9 @@
 #include "TextBox.h"
 
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -13,6 +15,7 @@
 #include <private/qunicodetools_p.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -418,6 +421,46 @@ void HideSelectionWhenUnfocused(QPlainTextEdit* box) {
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    palette.color(QPalette::Inactive, QPalette::Text));
   box->setPalette(palette);
+}
+
+namespace {
+
+// Fusion before Qt 6.9 draws a box's frame as an aliased line along the outer side of the frame's
+// pixels. At a fractional display scale such a line can fall wholly on device pixels that belong
+// to the box's parent or to the text area inside the frame, which cover it, and an edge goes
+// missing. Later Fusion draws the line antialiased along the middle of the frame's pixels, where
+// it always overlaps device pixels of the frame's own; so does this style, at such scales alone.
+class WholeFrameStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    const qreal scale = painter->device()->devicePixelRatio();
+    if (element != PE_Frame || scale == std::floor(scale)) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(0.5, 0.5);
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    painter->restore();
+  }
+};
+
+}  // namespace
+
+void KeepFrameWholeAtAnyScale(QPlainTextEdit* box, QObject* owner) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
+  if (box->style()->name() != u"fusion") return;
+  auto* style = new WholeFrameStyle(box->style()->name());
+  style->setParent(owner);
+  box->setStyle(style);
+#else
+  Q_UNUSED(box);
+  Q_UNUSED(owner);
+#endif
 }
 
 // Keeps a box's wrap mode fit for its text, whichever way the user brings it in: typed, pasted,

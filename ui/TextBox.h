@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFont;
+class QObject;
 class QPlainTextEdit;
 class QTextOption;
 
@@ -14,6 +15,9 @@ QString BoxText(const QPlainTextEdit* box);
 
 // The box shows its selection only while it has the focus.
 void HideSelectionWhenUnfocused(QPlainTextEdit* box);
+
+// The box's frame shows all four edges at any display scale; `owner` keeps what that takes.
+void KeepFrameWholeAtAnyScale(QPlainTextEdit* box, QObject* owner);
 
 // From now on the box wraps anywhere while it holds a run too long to wrap at words.
 void KeepWrapModeFitForText(QPlainTextEdit* box);

@@ -111,6 +111,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) label->adjustSize();
   for (QPlainTextEdit* box : {ui->RichEdit1, ui->RichEdit2, ui->RichEdit3}) {
     HideSelectionWhenUnfocused(box);
+    KeepFrameWholeAtAnyScale(box, this);
     KeepWrapModeFitForText(box);
   }
   // Tab goes from the buttons to the page's tab, then through the boxes with the result box first.

@@ -1,8 +1,10 @@
 #include "MessageBoxes.h"
 #include "Unit1.h"
 
+#include <qpa/qplatformbackingstore.h>
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QIcon>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QTextDocument>
 #include <QWindow>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #if defined(Q_OS_WIN)
@@ -37,6 +41,8 @@ class Unit1Test : public QObject {
   void boxSettings();
   void scrollBarOnlyWhileTextIsTaller();
   void scalesWithTheDisplay();
+  void framesShowEveryEdge_data();
+  void framesShowEveryEdge();
 
   void initialFocusAndTabCycle();
   void keysInBoxesEditOnly();
@@ -234,16 +240,99 @@ void Unit1Test::scrollBarOnlyWhileTextIsTaller() {
   QTRY_VERIFY(!edit->verticalScrollBar()->isVisible());
 }
 
+namespace {
+
+// The display's scale that the test runs at: QT_SCALE_FACTOR on Linux, the system's DPI on
+// Windows.
+qreal DisplayScale() {
+#if defined(Q_OS_WIN)
+  return GetDpiForSystem() / 96.0;
+#else
+  return qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+             : 1.0;
+#endif
+}
+
+// The window as the screen shows it: what its backing store holds, a pixel a device pixel.
+QImage ShownPixels(QWidget* window) {
+  return window->backingStore()->handle()->toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool Differs(QRgb a, QRgb b) {
+  constexpr int kNoticeable = 8;
+  return std::abs(qRed(a) - qRed(b)) >= kNoticeable ||
+         std::abs(qGreen(a) - qGreen(b)) >= kNoticeable ||
+         std::abs(qBlue(a) - qBlue(b)) >= kNoticeable;
+}
+
+}  // namespace
+
 void Unit1Test::scalesWithTheDisplay() {
-  // Run once as it is and once with QT_SCALE_FACTOR=2: the layout stays in logical pixels, and
-  // what the window paints grows with the display.
+  // Run at 100 % and at every scale from 125 % to 300 %: the layout stays in logical pixels, and
+  // what the window paints grows with the display, by the factor unrounded.
   const qreal scale = form->devicePixelRatio();
-  QCOMPARE(scale, qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-                      ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
-                      : 1.0);
+  QCOMPARE(scale, DisplayScale());
   QCOMPARE(form->size(), QSize(508, 536));
   QCOMPARE(control<QWidget>("RichEdit2")->geometry(), QRect(64, 16, 409, 137));
-  QCOMPARE(form->grab().size(), QSize(508, 536) * scale);
+  QCOMPARE(ShownPixels(form.get()).size(), (QSizeF(508, 536) * scale).toSize());
+}
+
+void Unit1Test::framesShowEveryEdge_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("result") << "RichEdit1";
+  QTest::newRow("sql") << "RichEdit2";
+  QTest::newRow("parameters") << "RichEdit3";
+}
+
+void Unit1Test::framesShowEveryEdge() {
+  // Along each edge, every line of device pixels across it holds a pixel of the frame's own
+  // colour between the page outside and the box's inside, at whatever fraction of a pixel the
+  // scale puts the edge.
+  QFETCH(QString, name);
+  auto* edit = box(name.toLatin1().constData());
+  QTest::qWait(50);  // the last paint reaches the backing store
+  const QImage shown = ShownPixels(form.get());
+  const qreal scale = form->devicePixelRatio();
+  const QRectF device(QPointF(edit->mapTo(form.get(), QPoint(0, 0))) * scale,
+                      QSizeF(edit->size()) * scale);
+  const qreal frame = edit->frameWidth() * scale;
+
+  // Inside the frame and outside it, far enough from the edge to be clear of it.
+  const auto pixel = [&](qreal x, qreal y) {
+    return shown.pixel(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+  };
+  const QRgb inside = pixel(device.center().x(), device.center().y());
+  const QRgb outside = pixel(device.left() - 3 * scale, device.center().y());
+
+  struct Edge {
+    const char* name;
+    bool vertical;  // runs from top to bottom
+    qreal at;       // where the frame starts, across the edge
+    qreal along0, along1;
+  };
+  const qreal top = device.top() + frame + 1, bottom = device.bottom() - frame - 1;
+  const qreal left = device.left() + frame + 1, right = device.right() - frame - 1;
+  for (const Edge& edge : {Edge{"left", true, device.left(), top, bottom},
+                           Edge{"right", true, device.right() - frame, top, bottom},
+                           Edge{"top", false, device.top(), left, right},
+                           Edge{"bottom", false, device.bottom() - frame, left, right}}) {
+    // The device pixels that the frame's logical pixels touch, and one more on either side.
+    const int from = static_cast<int>(std::floor(edge.at)) - 1;
+    const int to = static_cast<int>(std::ceil(edge.at + frame));
+    for (int along = static_cast<int>(std::ceil(edge.along0));
+         along <= static_cast<int>(std::floor(edge.along1)); ++along) {
+      bool found = false;
+      for (int across = from; across <= to && !found; ++across) {
+        const QRgb seen = edge.vertical ? shown.pixel(across, along) : shown.pixel(along, across);
+        found = Differs(seen, inside) && Differs(seen, outside);
+      }
+      QVERIFY2(found, qPrintable(QStringLiteral("no %1 edge at %2 (at %3 %)")
+                                     .arg(QLatin1String(edge.name))
+                                     .arg(along)
+                                     .arg(qRound(scale * 100))));
+    }
+  }
 }
 
 void Unit1Test::initialFocusAndTabCycle() {
