@@ -21,7 +21,7 @@ DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
 # Debian's host Qt (its moc, rcc and uic) and apt's source download build the Windows Qt; Qt's
 # translations and lconvert make those the program carries.
-WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev dpkg-dev \
+WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev dpkg-dev patch \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3 qt6-translations-l10n qt6-l10n-tools
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest wine wine64 xvfb python3 python3-pefile
 

@@ -254,9 +254,17 @@ qreal DisplayScale() {
 #endif
 }
 
-// The window as the screen shows it: what its backing store holds, a pixel a device pixel.
+// The window as the screen shows it, a pixel a device pixel: on Windows, Windows' own copy of it;
+// elsewhere, what its backing store holds, which is what the offscreen platform shows.
 QImage ShownPixels(QWidget* window) {
+#if defined(Q_OS_WIN)
+  return window->screen()
+      ->grabWindow(window->winId())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+#else
   return window->backingStore()->handle()->toImage().convertToFormat(QImage::Format_RGB32);
+#endif
 }
 
 bool Differs(QRgb a, QRgb b) {
@@ -313,6 +321,7 @@ void Unit1Test::framesShowEveryEdge() {
   };
   const qreal top = device.top() + frame + 1, bottom = device.bottom() - frame - 1;
   const qreal left = device.left() + frame + 1, right = device.right() - frame - 1;
+  QStringList missing;
   for (const Edge& edge : {Edge{"left", true, device.left(), top, bottom},
                            Edge{"right", true, device.right() - frame, top, bottom},
                            Edge{"top", false, device.top(), left, right},
@@ -327,12 +336,15 @@ void Unit1Test::framesShowEveryEdge() {
         const QRgb seen = edge.vertical ? shown.pixel(across, along) : shown.pixel(along, across);
         found = Differs(seen, inside) && Differs(seen, outside);
       }
-      QVERIFY2(found, qPrintable(QStringLiteral("no %1 edge at %2 (at %3 %)")
-                                     .arg(QLatin1String(edge.name))
-                                     .arg(along)
-                                     .arg(qRound(scale * 100))));
+      if (!found) {
+        missing.append(QStringLiteral("%1 at %2").arg(QLatin1String(edge.name)).arg(along));
+        break;
+      }
     }
   }
+  QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("at %1 %, no edge: %2")
+                                             .arg(qRound(scale * 100))
+                                             .arg(missing.join(u", "))));
 }
 
 void Unit1Test::initialFocusAndTabCycle() {
