@@ -33,18 +33,17 @@ QList<TextRun> WordWrappedRuns(const QString& text, const QFont& font) {
 }
 
 qsizetype LongestUnbreakableRun(const QString& line, const QFont& font) {
-  // A line's blanks after its run hang, up to the first space at which a line may break: marks
-  // and joiners before it still belong to the run.
-  const auto breakingSpace = [](QChar unit) {
-    return unit.isSpace() && unit.decompositionTag() != QChar::NoBreak;
+  // The layout takes a space at which a line may break, and all of its cluster (the marks,
+  // joiners and tags shaping joins to it), as one that hangs after the run: a run ends at the first
+  // such space after those that start its line.
+  const auto breakingSpace = [&line](qsizetype i) {
+    return line[i].isSpace() && line[i].decompositionTag() != QChar::NoBreak;
   };
   qsizetype longest = 0;
   for (const TextRun& laidOut : WordWrappedRuns(line, font)) {
-    qsizetype blanks = laidOut.end;
-    while (blanks > laidOut.start && IsBlank(line[blanks - 1])) --blanks;
-    const qsizetype end =
-        std::find_if(line.begin() + blanks, line.begin() + laidOut.end, breakingSpace) -
-        line.begin();
+    qsizetype end = laidOut.start;
+    while (end < laidOut.end && breakingSpace(end)) ++end;
+    while (end < laidOut.end && !breakingSpace(end)) ++end;
     longest = std::max(longest, end - laidOut.start);
   }
   return longest;
