@@ -4,8 +4,8 @@
 // the wrap mode's check alone, and how text in which Qt's word wrap cannot break a long run
 // reaches a box.
 #include "BenchWindow.h"
-#include "TextBox.h"
 #include "TextKinds.h"
+#include "WrapCheck.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,0 +1,22 @@
+// Where Qt's own layout ends lines when it wraps a line at words: the answer the wrap check must
+// give, found the slow way, by laying the line out.
+#pragma once
+
+#include "WrapCheck.h"
+
+#include <QFont>
+#include <QList>
+#include <QString>
+
+// What may follow the end of a run on its line: spaces, and the marks and joiners that go with
+// them.
+bool IsBlank(QChar unit);
+
+// The stretches of `text` on the lines of Qt's layout of it in `font`, wrapping at words in a width
+// that no run fits: each run on a line of its own, with the spaces after it and the marks and
+// joiners that shaping joins to them.
+QList<TextRun> WordWrappedRuns(const QString& text, const QFont& font);
+
+// The longest run of Qt's layout of `line` in `font` that it cannot break, without the spaces that
+// hang after it.
+qsizetype LongestUnbreakableRun(const QString& line, const QFont& font);

@@ -1,0 +1,119 @@
+#include "ValuesBoxWrapCheck.h"
+
+#include "QtLayoutRuns.h"
+#include "TextBox.h"
+#include "WrapCheck.h"
+
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QStringView>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// What has broken the wrap check before, what stands next to it, and what may break it next.
+constexpr QStringView kPalette[] = {
+    // Latin, digits, dashes and punctuation, most of the Common script, whose script comes from
+    // the text around
+    u"a", u"word", u"1", u"\u0663", u"-", u"\u2014", u"(", u")", u",", u".", u"\"", u"/", u"\u2026",
+    u"\uFF05", u"\uFF0C", u"\u3005",
+    // every kind of space, breaking or not, and the line separator
+    u" ", u"\t", u"\u00A0", u"\u2007", u"\u202F", u"\u3000", u"\u2002", u"\u1680", u"\u2028",
+    // invisible breakers and joiners, and marks
+    u"\u200B", u"\u200C", u"\u200D", u"\u2060", u"\uFEFF", u"\u00AD", u"\u034F", u"\u0301",
+    u"\u20DD",
+    // halves of flags, which broke the check twice, and a flag; emoji, with modifiers, variation
+    // selectors, tags and joiners
+    u"\U0001F1F0", u"\U0001F1F7", u"\U0001F1E8", u"\U0001F1F3", u"\U0001F1EF", u"\U0001F1F5",
+    u"\U0001F1F0\U0001F1F7", u"\U0001F600", u"\U0001F44D\U0001F3FD", u"\U0001F3FB", u"\uFE0F",
+    u"\U0001F3F4\U000E0067\U000E0062\U000E007F", u"\U000E0067", u"\U0001F469\u200D\U0001F4BB",
+    // scripts broken by a dictionary (Thai, with its am, Lao, Khmer, Myanmar), only at spaces
+    // (Hangul, and its jamo) or anywhere (Han, kana); right to left
+    u"\u0E01\u0E02\u0E04", u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35", u"\u0E33",
+    u"\u0E81\u0E82\u0E84", u"\u0EB3", u"\u1780\u1781\u1782", u"\u1000\u1001\u1002",
+    u"\uAE40\uCCA0\uC218", u"\u1100\u1161\u11A8", u"\u4E2D\u6587", u"\U00020000", u"\u30AB\u30CA",
+    u"\u0645\u0631\u062D\u0628\u0627", u"\u05E9\u05DC\u05D5\u05DD", u"\u0915\u0916\u0917",
+    // bidi controls, and the object replacement character
+    u"\u202E", u"\u202C", u"\u2067", u"\u2069", u"\u200F", u"\uFFFC"};
+
+// A line a few times the longest run to wrap at words, so that runs pass the limit and Qt's items,
+// 4096 units at the most, cut them anywhere; no longer, since Qt's layout of a long run, which
+// the check is held against, takes time quadratic in its length.
+constexpr qsizetype kLongestLine = 4 * kLongestRunToWrapAtWords;
+// How often a segment repeats its pieces at the most, and a short one.
+constexpr int kMostRepeats = 2 * kLongestRunToWrapAtWords + 1;
+constexpr int kMostRepeatsOfAShortSegment = 16;
+
+// The code points of `text` in hexadecimal, for a recipe.
+QString CodePoints(QStringView text) {
+  QStringList points;
+  for (const char32_t point : text.toUcs4()) {
+    points.append(QString::number(point, 16).toUpper().rightJustified(4, u'0'));
+  }
+  return points.join(u' ');
+}
+
+// A line made from an input, and how: the pieces it repeats, for messages.
+struct FuzzedLine {
+  QString text;
+  QString recipe;
+};
+
+// Each segment takes a byte whose two low bits tell how many pieces it holds (one piece as often as
+// two or three) and whose next two make it short when both are set, two bytes for how often it
+// repeats its pieces, and a byte for each piece.
+FuzzedLine LineFromInput(QByteArrayView input) {
+  FuzzedLine line;
+  QStringList segments;
+  const auto byte = [&input](qsizetype at) { return static_cast<unsigned char>(input[at]); };
+  for (qsizetype at = 0; at < input.size() && line.text.size() < kLongestLine;) {
+    const int header = byte(at);
+    const qsizetype pieces = std::max(1, header & 3);
+    if (at + 3 + pieces > input.size()) break;
+    const bool shortSegment = (header & 12) == 12;
+    const int repeats = 1 + (byte(at + 1) | byte(at + 2) << 8) %
+                                (shortSegment ? kMostRepeatsOfAShortSegment : kMostRepeats);
+    QString motif;
+    for (qsizetype piece = 0; piece < pieces; ++piece) {
+      motif += kPalette[byte(at + 3 + piece) % std::size(kPalette)];
+    }
+    at += 3 + pieces;
+    // No more than the line has room for, and one more to be cut.
+    line.text += motif.repeated(
+        std::min<qsizetype>(repeats, (kLongestLine - line.text.size()) / motif.size() + 1));
+    segments.append(QString("%1 × [%2]").arg(repeats).arg(CodePoints(motif)));
+  }
+  line.recipe = segments.join(" + ");
+  if (line.text.size() > kLongestLine) {
+    // Never between the halves of a surrogate pair, which no box is given.
+    qsizetype end = kLongestLine;
+    if (line.text[end].isLowSurrogate()) --end;
+    line.text.truncate(end);
+    line.recipe += QString(", cut to %1 units").arg(end);
+  }
+  return line;
+}
+
+}  // namespace
+
+ValuesBoxWrapCheck::ValuesBoxWrapCheck() : box_(window_.findChild<QPlainTextEdit*>("RichEdit3")) {
+  if (box_ == nullptr) qFatal("The window has no values box");
+}
+
+QString ValuesBoxWrapCheck::Disagreement(QByteArrayView input) {
+  const FuzzedLine line = LineFromInput(input);
+  ShowText(box_, line.text);
+  const bool anywhere = box_->wordWrapMode() == QTextOption::WrapAnywhere;
+  const qsizetype longestRun = LongestUnbreakableRun(line.text, box_->document()->defaultFont());
+  if (anywhere == (longestRun > kLongestRunToWrapAtWords)) return {};
+  return QString(
+             "The box wraps %1, while the longest run of Qt's layout is %2 units, in a line "
+             "of %3: %4")
+      .arg(anywhere ? "anywhere" : "at words")
+      .arg(longestRun)
+      .arg(line.text.size())
+      .arg(line.recipe);
+}

@@ -1,0 +1,397 @@
+// The wrap check answers as Qt's own layout would, from the layout's own parts, which Qt keeps
+// private: QTextEngine, which splits a line into items (script, direction, objects, and a cut
+// every 4096 units) and shapes them into clusters, and QUnicodeTools::initCharAttributes, which
+// gives each unit its line-break and white-space attributes by those items' scripts. No public
+// API gives the same answer in linear time: QTextLayout tells where it breaks only by laying out
+// lines, which takes time quadratic in a run's length, the very cost the check exists to avoid;
+// and QTextBoundaryFinder breaks a string by rules that know nothing of the items (the script a
+// Common character takes, Thai's word breaker, Korean's tailoring) or of the clusters that shaping
+// makes, at which alone the layout may end a line.
+#include "WrapCheck.h"
+
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <private/qtextengine_p.h>
+#include <private/qunicodetools_p.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// How far from where a stretch of the line cuts one of its items shaping may differ from the
+// item's: as far as HarfBuzz looks for a ligature or a syllable, a few units.
+constexpr qsizetype kShapingMargin = 64;
+
+// Qt's layout of one line (a block of a document), as far as where it ends lines when it wraps at
+// words. Qt itemizes the whole line and gives its units their attributes by the items, and both
+// depend on text far away: the script a Common character takes, bidi levels, the word breaker of
+// an item's script (Thai). Both are cheap. Shaping, most of a layout's cost, only tells which units
+// share a cluster: a question shapes just the stretch of the line it needs, cut from its items,
+// and trusts that only a margin away from where it cut an item. That a run is short is shown by
+// shaping just around two breaks that close it in; that it is long, by shaping all of it.
+class LineLayout {
+ public:
+  LineLayout(const QString& line, const QFont& font, const QTextOption& option)
+      : line_(line), font_(font), option_(option), engine_(line, font) {
+    engine_.option = option;
+    engine_.itemize();
+    const QScriptItemArray& items = engine_.layoutData->items;
+    std::vector<QUnicodeTools::ScriptItem> scripts;
+    scripts.reserve(static_cast<std::size_t>(items.size()));
+    for (const QScriptItem& item : items) {
+      scripts.push_back({item.position, QChar::Script(item.analysis.script)});
+    }
+    // As the layout asks for them (QTextEngine::attributes()), without its room for glyphs.
+    attributes_.reset(new (std::nothrow) QCharAttributes[static_cast<std::size_t>(size()) + 1]);
+    if (attributes_ == nullptr) return;
+    QUnicodeTools::initCharAttributes(
+        line, scripts.data(), static_cast<qsizetype>(scripts.size()), attributes_.get(),
+        QUnicodeTools::CharAttributeOptions(QUnicodeTools::GraphemeBreaks |
+                                            QUnicodeTools::LineBreaks | QUnicodeTools::WhiteSpaces |
+                                            QUnicodeTools::HangulLineBreakTailoring));
+    PairRegionalIndicators();
+  }
+
+  qsizetype size() const { return line_.size(); }
+
+  // Whether a line may break at the space `line[i]` (not a no-break space).
+  bool BreakingSpace(qsizetype i) const {
+    return attributes_ != nullptr && attributes_[i].whiteSpace &&
+           line_[i].decompositionTag() != QChar::NoBreak;
+  }
+
+  // Whether the run around `line[at]` is bound to be no longer than `limit`: the layout ends a run
+  // at two of the breaks that the attributes allow nearest before and after it, that far apart.
+  bool CutsKeepShort(qsizetype at, qsizetype limit) const {
+    if (attributes_ == nullptr) return false;
+    const qsizetype start = NearestCut(at, std::max<qsizetype>(0, at - limit) - 1, -1);
+    return start >= 0 && NearestCut(at + 1, std::min(size(), start + limit) + 1, 1) >= 0;
+  }
+
+  // The run around `line[at]`; or, once it is certain to be longer than `limit`, a stretch of it
+  // that is.
+  TextRun RunAround(qsizetype at, qsizetype limit) const {
+    // Out of memory: "one run" is the answer that is safe.
+    if (attributes_ == nullptr) return {0, size()};
+    // The attributes alone tell where the run likely ends: look that far and a margin beyond.
+    qsizetype back = 0;
+    while (back <= limit && at - back > 0 && !MayBreakAt(at - back)) ++back;
+    qsizetype on = 1;
+    while (on <= limit && at + on < size() && !MayBreakAt(at + on)) ++on;
+    back += 2 * kShapingMargin;
+    on += 2 * kShapingMargin;
+    for (;;) {
+      const Sighting sighting = Sight(at, StretchStart(std::max<qsizetype>(0, at - back)),
+                                      StretchEnd(std::min(size(), at + on)));
+      const TextRun& run = sighting.run;
+      if ((sighting.startKnown && sighting.endKnown) || run.end - run.start > limit) return run;
+      if (!sighting.startKnown) back *= 2;
+      if (!sighting.endKnown) on *= 2;
+    }
+  }
+
+ private:
+  // What a stretch of the line shows of the run around a unit: the run, where its start and end
+  // are known, and otherwise the part of it that is certain.
+  struct Sighting {
+    TextRun run;
+    bool startKnown;
+    bool endKnown;
+  };
+
+  // Whether the attributes allow a break before `line[i]`, where shaping may well start a cluster.
+  bool MayBreakAt(qsizetype i) const {
+    return (attributes_[i].lineBreak && !PairedRegionalIndicator(i)) ||
+           (BreakingSpace(i - 1) && !BreakingSpace(i)) ||
+           line_[i - 1] == QChar::ObjectReplacementCharacter;
+  }
+
+  // Whether a regional indicator, half of a flag, starts at `line[i]`.
+  bool RegionalIndicatorAt(qsizetype i) const {
+    if (i + 1 >= size() || !line_[i].isHighSurrogate() || !line_[i + 1].isLowSurrogate())
+      return false;
+    const char32_t code = QChar::surrogateToUcs4(line_[i], line_[i + 1]);
+    return code >= 0x1F1E6 && code <= 0x1F1FF;
+  }
+
+  // HarfBuzz joins a regional indicator to the one before it unless that one is joined to its own
+  // predecessor, from the first of them in what it shapes: for the layout, the first of their run
+  // inside the item, whose halves may be split between two items. Marked once for the line (when it
+  // holds any), so that a question about a unit inside a long run costs no walk back to its start.
+  // (Qt shapes the units of an item that fall back to different fonts apart; a font that has some
+  // regional indicators has them all.)
+  void PairRegionalIndicators() {
+    const QScriptItemArray& items = engine_.layoutData->items;
+    for (int item = 0; item < items.size(); ++item) {
+      const qsizetype end = item + 1 < items.size() ? items[item + 1].position : size();
+      bool joinsNext = false;
+      for (qsizetype i = items[item].position; i < end;) {
+        if (i + 1 < end && RegionalIndicatorAt(i)) {
+          if (joinsNext) {
+            if (pairedRegionalIndicators_.empty()) pairedRegionalIndicators_.resize(size());
+            pairedRegionalIndicators_[i] = true;
+          }
+          joinsNext = !joinsNext;
+          i += 2;
+        } else {
+          joinsNext = false;
+          ++i;
+        }
+      }
+    }
+  }
+
+  // Whether `line[i]` starts a regional indicator that the layout's shaping joins to the one
+  // before.
+  bool PairedRegionalIndicator(qsizetype i) const {
+    return !pairedRegionalIndicators_.empty() && pairedRegionalIndicators_[i];
+  }
+
+  // Where a stretch that should start at `from` starts: never inside a surrogate pair, and never at
+  // the second half of a flag, so that HarfBuzz pairs regional indicators as the layout's item
+  // does.
+  qsizetype StretchStart(qsizetype from) const {
+    if (from > 0 && line_[from].isLowSurrogate() && line_[from - 1].isHighSurrogate()) --from;
+    return PairedRegionalIndicator(from) ? from - 2 : from;
+  }
+
+  // Where a stretch that should end at `to` ends: never inside a surrogate pair.
+  qsizetype StretchEnd(qsizetype to) const {
+    return to < size() && line_[to].isLowSurrogate() && line_[to - 1].isHighSurrogate() ? to + 1
+                                                                                        : to;
+  }
+
+  // The unit nearest to `from`, going by `step` up to `past`, at which the layout ends a run (no
+  // run holds the units on either side of it), as shaping a stretch around it shows; or -1 if a few
+  // of the breaks that the attributes allow there are not. The line's ends always end one.
+  qsizetype NearestCut(qsizetype from, qsizetype past, qsizetype step) const {
+    constexpr int kBreaksToShape = 4;
+    int shaped = 0;
+    for (qsizetype i = from; i != past && shaped < kBreaksToShape; i += step) {
+      if (i == 0 || i == size()) return i;
+      if (!MayBreakAt(i) && !BreakingSpace(i)) continue;
+      ++shaped;
+      if (CutAt(i)) return i;
+    }
+    return -1;
+  }
+
+  // Whether the layout ends a run at `line[i]`, by the rules Sight follows: a cluster starts there,
+  // and it or the cluster before is a space, or a rule allows a break, or an object ends there.
+  bool CutAt(qsizetype i) const {
+    const qsizetype from = StretchStart(std::max<qsizetype>(0, i - 2 * kShapingMargin));
+    const qsizetype to = StretchEnd(std::min(size(), i + kShapingMargin + 1));
+    const std::vector<bool> clusterStarts = ClusterStarts(from, to);
+    if (clusterStarts.empty()) return false;
+    const qsizetype trustedFrom = from == 0 ? 0 : from + kShapingMargin;
+    const qsizetype trustedTo = to == size() ? to : to - kShapingMargin;
+    if (i > trustedTo || !clusterStarts[i - from]) return false;
+    qsizetype cluster = i - 1;
+    while (cluster > from && !clusterStarts[cluster - from]) --cluster;
+    if (cluster < trustedFrom) return false;
+    const QScriptItemArray& items = engine_.layoutData->items;
+    const int item = engine_.findItem(static_cast<int>(i));
+    const bool afterAnObject = items[item].position == i && item > 0 &&
+                               items[item - 1].analysis.flags == QScriptAnalysis::Object;
+    return BreakingSpace(i) || BreakingSpace(cluster) || attributes_[i].lineBreak || afterAnObject;
+  }
+
+  // Whether each unit of [from, to) starts a cluster, as Qt's layout shapes the line's items;
+  // empty if there was no memory to shape them.
+  std::vector<bool> ClusterStarts(qsizetype from, qsizetype to) const {
+    const QScriptItemArray& lineItems = engine_.layoutData->items;
+    QTextEngine stretch(line_.sliced(from, to - from), font_);
+    stretch.option = option_;
+    stretch.validate();
+    if (!stretch.ensureSpace(static_cast<int>(to - from))) return {};
+    QScriptItemArray& items = stretch.layoutData->items;
+    for (int i = engine_.findItem(static_cast<int>(from));
+         i < lineItems.size() && lineItems[i].position < to; ++i) {
+      items.append(
+          QScriptItem(static_cast<int>(std::max<qsizetype>(lineItems[i].position, from) - from),
+                      lineItems[i].analysis));
+    }
+    for (int i = 0; i < items.size(); ++i) stretch.shape(i);
+    const unsigned short* glyphs = stretch.layoutData->logClustersPtr;
+    if (glyphs == nullptr || stretch.layoutData->layoutState == QTextEngine::LayoutFailed)
+      return {};
+    std::vector<bool> starts(static_cast<std::size_t>(to - from));
+    for (qsizetype i = 0; i < to - from; ++i) starts[i] = i == 0 || glyphs[i] != glyphs[i - 1];
+    for (const QScriptItem& item : items) starts[item.position] = true;
+    return starts;
+  }
+
+  // Qt's layout (QTextLine's) takes the text a cluster of shaped glyphs at a time. Clusters that
+  // start with a space at which a line may break (not a no-break space) hang after the run before
+  // them; a run starts after them, after an object replacement character, or where the Unicode
+  // line breaking rules, as Qt tailors them for each script, allow a break (Korean only at spaces,
+  // Thai between words). The clusters and the rules' verdicts here are the layout's own.
+  Sighting Sight(qsizetype at, qsizetype from, qsizetype to) const {
+    const std::vector<bool> clusterStarts = ClusterStarts(from, to);
+    if (clusterStarts.empty()) return {{0, size()}, true, true};
+    const qsizetype trustedFrom = from == 0 ? 0 : from + kShapingMargin;
+    const qsizetype trustedTo = to == size() ? to : to - kShapingMargin;
+    qsizetype firstTrusted = -1;  // the first cluster from trustedFrom on
+    const auto certain = [&](TextRun run, bool startKnown, bool endKnown) {
+      if (!startKnown) run.start = std::min(at, firstTrusted < 0 ? at : firstTrusted);
+      return Sighting{run, startKnown, endKnown};
+    };
+    TextRun run{from, from};
+    bool startKnown = from == 0;
+    qsizetype cluster = from;
+    int item = engine_.findItem(static_cast<int>(from));
+    const QScriptItemArray& items = engine_.layoutData->items;
+    for (qsizetype next = from + 1; next <= to; ++next) {
+      bool afterAnObject = false;
+      if (next < to) {
+        if (!clusterStarts[next - from]) continue;
+        if (item + 1 < items.size() && items[item + 1].position == next) {
+          afterAnObject = items[item++].analysis.flags == QScriptAnalysis::Object;
+        }
+      }
+      if (next > trustedTo) return certain(run, startKnown, false);
+      if (firstTrusted < 0 && cluster >= trustedFrom) firstTrusted = cluster;
+      const bool space = BreakingSpace(cluster);
+      // Spaces end the run around `at`: a run starts after them, however long they are.
+      if (space && cluster > at && cluster >= trustedFrom) return certain(run, startKnown, true);
+      if (!space) run.end = next;
+      if (next < to && !BreakingSpace(next) &&
+          (space || afterAnObject || attributes_[next].lineBreak)) {
+        const bool known = cluster >= trustedFrom;
+        if (at < next) return certain(run, startKnown, known);
+        run = {next, next};
+        startKnown = known;
+      }
+      cluster = next;
+    }
+    return certain(run, startKnown, true);
+  }
+
+  const QString& line_;
+  const QFont& font_;
+  const QTextOption& option_;
+  QTextEngine engine_;
+  std::unique_ptr<QCharAttributes[]> attributes_;
+  std::vector<bool> pairedRegionalIndicators_;  // empty where the line holds none
+};
+
+// A character that HarfBuzz shapes into a cluster of its own when a space stands next to it: none
+// that joins the character before it (a mark, a joiner, half of a pair, the am of Thai and Lao,
+// which shaping splits into a mark for the character before and a vowel), and no space.
+bool StandsAlone(QChar unit) {
+  if (unit == u'\u0E33' || unit == u'\u0EB3') return false;
+  switch (unit.category()) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether Qt's layout may end a line at `line[i]`, whatever the rest of the line. After a space
+// between two characters that stand alone, the space is a cluster of its own, and Qt breaks after
+// such a cluster whatever the rules of line breaking and the text around say. Between two Chinese
+// characters, each a cluster of its own, those rules allow a break in any text around.
+bool CertainBreakAt(const QString& line, qsizetype i) {
+  const auto chinese = [](QChar unit) {
+    return (unit >= u'\u4E00' && unit <= u'\u9FFF') || (unit >= u'\u3400' && unit <= u'\u4DBF');
+  };
+  return i >= 2 && ((line[i - 1] == u' ' && StandsAlone(line[i]) && StandsAlone(line[i - 2])) ||
+                    (chinese(line[i - 1]) && chinese(line[i])));
+}
+
+// Whether the run around `at` is bound to be short: Qt may end a line before it and after it no
+// further apart than kLongestRunToWrapAtWords.
+bool CertainBreaksKeepShort(const QString& line, qsizetype at) {
+  const qsizetype from = std::max<qsizetype>(0, at - kLongestRunToWrapAtWords);
+  qsizetype start = at;
+  while (start > from && !CertainBreakAt(line, start)) --start;
+  if (start > 0 && !CertainBreakAt(line, start)) return false;
+  const qsizetype to = std::min(line.size(), start + kLongestRunToWrapAtWords);
+  for (qsizetype end = at + 1; end <= to; ++end) {
+    if (end == line.size() || CertainBreakAt(line, end)) return true;
+  }
+  return false;
+}
+
+// Whether the line holds a run longer than kLongestRunToWrapAtWords. Such a run covers one of every
+// kLongestRunToWrapAtWords-th units, so looking at the runs around those is enough; and only at
+// those that are no spaces, which only end a run. Most text has certain breaks around each that
+// keep its runs short; the rest is laid out as Qt lays out the line.
+bool LineHasLongUnbreakableRun(const QString& line, const QFont& font, const QTextOption& option) {
+  if (line.size() <= kLongestRunToWrapAtWords) return false;
+  try {
+    std::vector<qsizetype> unsettled;
+    for (qsizetype at = 0; at < line.size(); at += kLongestRunToWrapAtWords) {
+      if (!CertainBreaksKeepShort(line, at)) unsettled.push_back(at);
+    }
+    if (unsettled.empty()) return false;
+    const LineLayout layout(line, font, option);
+    for (const qsizetype at : unsettled) {
+      if (layout.BreakingSpace(at) || layout.CutsKeepShort(at, kLongestRunToWrapAtWords)) continue;
+      const TextRun run = layout.RunAround(at, kLongestRunToWrapAtWords);
+      if (run.end - run.start > kLongestRunToWrapAtWords) return true;
+    }
+    return false;
+  } catch (const std::bad_alloc&) {
+    return true;  // out of memory: wrapping anywhere is the answer that is safe
+  }
+}
+
+// The units at which a document starts a new block, each of which Qt lays out on its own. A text
+// holds no other but '\n' unless it comes from elsewhere than a box.
+bool EndsALine(QChar unit) {
+  return unit == u'\n' || unit == u'\r' || unit == QChar::ParagraphSeparator ||
+         unit == QTextBeginningOfFrame || unit == QTextEndOfFrame;
+}
+
+}  // namespace
+
+TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype at) {
+  const QTextOption option;
+  return LineLayout(text, font, option).RunAround(at, text.size());
+}
+
+bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOption& option) {
+  // Only a line longer than the limit can hold so long a run; '\n' ends most lines, and is found
+  // fastest.
+  const auto longLineHasOne = [&](qsizetype start, qsizetype end) {
+    for (qsizetype i = start; i <= end; ++i) {
+      if (i < end && !EndsALine(text[i])) continue;
+      if (i - start > kLongestRunToWrapAtWords &&
+          LineHasLongUnbreakableRun(
+              start == 0 && i == text.size() ? text : text.sliced(start, i - start), font,
+              option)) {
+        return true;
+      }
+      start = i + 1;
+    }
+    return false;
+  };
+  for (qsizetype start = 0; start <= text.size();) {
+    qsizetype end = text.indexOf(u'\n', start);
+    if (end < 0) end = text.size();
+    if (end - start > kLongestRunToWrapAtWords && longLineHasOne(start, end)) return true;
+    start = end + 1;
+  }
+  return false;
+}
