@@ -7,7 +7,10 @@
 
 namespace {
 
-constexpr qreal kNoRunFits = -1e6;
+// A space at which a line may break: any but the no-break spaces.
+bool IsBreakingSpace(QChar unit) {
+  return unit.isSpace() && unit.decompositionTag() != QChar::NoBreak;
+}
 
 }  // namespace
 
@@ -23,9 +26,15 @@ QList<TextRun> WordWrappedRuns(const QString& text, const QFont& font) {
   QList<TextRun> lines;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    // Below zero, since a run of characters that take no room, or less than none (an object
-    // replacement character outside a document), would otherwise share a line with the run before.
-    line.setLineWidth(kNoRunFits);
+    if (line.textStart() < text.size() && IsBreakingSpace(text[line.textStart()])) {
+      // Spaces that start the text or follow a line separator: at no width, a line of their own.
+      line.setLineWidth(0);
+    } else {
+      // Room for no more than one cluster, whatever its width: at a width, characters that take
+      // none (marks, an object replacement character outside a document) would share a line with
+      // the run before, and Qt 6.8 takes a width below zero as zero.
+      line.setNumColumns(0);
+    }
     lines.append({line.textStart(), line.textStart() + line.textLength()});
   }
   layout.endLayout();
@@ -36,15 +45,13 @@ qsizetype LongestUnbreakableRun(const QString& line, const QFont& font) {
   // The layout takes a space at which a line may break, and all of its cluster (the marks,
   // joiners and tags shaping joins to it), as one that hangs after the run: a run ends at the first
   // such space after those that start its line.
-  const auto breakingSpace = [&line](qsizetype i) {
-    return line[i].isSpace() && line[i].decompositionTag() != QChar::NoBreak;
-  };
   qsizetype longest = 0;
   for (const TextRun& laidOut : WordWrappedRuns(line, font)) {
-    qsizetype end = laidOut.start;
-    while (end < laidOut.end && breakingSpace(end)) ++end;
-    while (end < laidOut.end && !breakingSpace(end)) ++end;
-    longest = std::max(longest, end - laidOut.start);
+    qsizetype start = laidOut.start;
+    while (start < laidOut.end && IsBreakingSpace(line[start])) ++start;
+    qsizetype end = start;
+    while (end < laidOut.end && !IsBreakingSpace(line[end])) ++end;
+    longest = std::max(longest, end - start);
   }
   return longest;
 }

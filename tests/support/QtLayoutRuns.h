@@ -12,9 +12,9 @@
 // them.
 bool IsBlank(QChar unit);
 
-// The stretches of `text` on the lines of Qt's layout of it in `font`, wrapping at words in a width
-// that no run fits: each run on a line of its own, with the spaces after it and the marks and
-// joiners that shaping joins to them.
+// The stretches of `text` on the lines of Qt's layout of it in `font`, wrapping at words with room
+// for no more than one run a line: each run on a line of its own, with the spaces after it and the
+// marks and joiners that shaping joins to them.
 QList<TextRun> WordWrappedRuns(const QString& text, const QFont& font);
 
 // The longest run of Qt's layout of `line` in `font` that it cannot break, without the spaces that
