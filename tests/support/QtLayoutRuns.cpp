@@ -41,17 +41,24 @@ QList<TextRun> WordWrappedRuns(const QString& text, const QFont& font) {
   return lines;
 }
 
-qsizetype LongestUnbreakableRun(const QString& line, const QFont& font) {
+QList<TextRun> UnbreakableRuns(const QString& line, const QFont& font) {
   // The layout takes a space at which a line may break, and all of its cluster (the marks,
   // joiners and tags shaping joins to it), as one that hangs after the run: a run ends at the first
-  // such space after those that start its line.
-  qsizetype longest = 0;
+  // such space. A line that starts with spaces holds them alone.
+  QList<TextRun> runs;
   for (const TextRun& laidOut : WordWrappedRuns(line, font)) {
-    qsizetype start = laidOut.start;
-    while (start < laidOut.end && IsBreakingSpace(line[start])) ++start;
-    qsizetype end = start;
+    if (laidOut.start == laidOut.end || IsBreakingSpace(line[laidOut.start])) continue;
+    qsizetype end = laidOut.start;
     while (end < laidOut.end && !IsBreakingSpace(line[end])) ++end;
-    longest = std::max(longest, end - start);
+    runs.append({laidOut.start, end});
+  }
+  return runs;
+}
+
+qsizetype LongestUnbreakableRun(const QString& line, const QFont& font) {
+  qsizetype longest = 0;
+  for (const TextRun& run : UnbreakableRuns(line, font)) {
+    longest = std::max(longest, run.end - run.start);
   }
   return longest;
 }

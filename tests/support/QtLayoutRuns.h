@@ -17,6 +17,9 @@ bool IsBlank(QChar unit);
 // marks and joiners that shaping joins to them.
 QList<TextRun> WordWrappedRuns(const QString& text, const QFont& font);
 
-// The longest run of Qt's layout of `line` in `font` that it cannot break, without the spaces that
-// hang after it.
+// The runs of Qt's layout of `line` in `font` that it cannot break, without the spaces that hang
+// after them.
+QList<TextRun> UnbreakableRuns(const QString& line, const QFont& font);
+
+// The longest of UnbreakableRuns.
 qsizetype LongestUnbreakableRun(const QString& line, const QFont& font);

@@ -43,9 +43,11 @@ constexpr QStringView kPalette[] = {
 // 4096 units at the most, cut them anywhere; no longer, since Qt's layout of a long run, which
 // the check is held against, takes time quadratic in its length.
 constexpr qsizetype kLongestLine = 4 * kLongestRunToWrapAtWords;
-// How often a segment repeats its pieces at the most, and a short one.
+// How often a segment with an exact count repeats its pieces at the most.
 constexpr int kMostRepeats = 2 * kLongestRunToWrapAtWords + 1;
-constexpr int kMostRepeatsOfAShortSegment = 16;
+
+// How far apart the units are around which the run the check finds is held against Qt's.
+constexpr qsizetype kRunCheckSpacing = 1024;
 
 // The code points of `text` in hexadecimal, for a recipe.
 QString CodePoints(QStringView text) {
@@ -63,8 +65,10 @@ struct FuzzedLine {
 };
 
 // Each segment takes a byte whose two low bits tell how many pieces it holds (one piece as often as
-// two or three) and whose next two make it short when both are set, two bytes for how often it
-// repeats its pieces, and a byte for each piece.
+// two or three) and whose next bit how it counts its repeats, the count, and a byte for each piece.
+// A count of one byte spreads from one to a few thousand as the cube of its upper six bits, with
+// its two low bits added, so that most changes of a byte still make lines of other lengths, and
+// lengths of every parity; a count of two bytes is exact.
 FuzzedLine LineFromInput(QByteArrayView input) {
   FuzzedLine line;
   QStringList segments;
@@ -72,15 +76,18 @@ FuzzedLine LineFromInput(QByteArrayView input) {
   for (qsizetype at = 0; at < input.size() && line.text.size() < kLongestLine;) {
     const int header = byte(at);
     const qsizetype pieces = std::max(1, header & 3);
-    if (at + 3 + pieces > input.size()) break;
-    const bool shortSegment = (header & 12) == 12;
-    const int repeats = 1 + (byte(at + 1) | byte(at + 2) << 8) %
-                                (shortSegment ? kMostRepeatsOfAShortSegment : kMostRepeats);
+    const bool exactCount = (header & 4) != 0;
+    const qsizetype countBytes = exactCount ? 2 : 1;
+    if (at + 1 + countBytes + pieces > input.size()) break;
+    const int count = byte(at + 1);
+    const int repeats = exactCount ? 1 + (count | byte(at + 2) << 8) % kMostRepeats
+                                   : 1 + (count & 3) + (count >> 2) * (count >> 2) * (count >> 2) / 32;
+    at += 1 + countBytes;
     QString motif;
     for (qsizetype piece = 0; piece < pieces; ++piece) {
-      motif += kPalette[byte(at + 3 + piece) % std::size(kPalette)];
+      motif += kPalette[byte(at + piece) % std::size(kPalette)];
     }
-    at += 3 + pieces;
+    at += pieces;
     // No more than the line has room for, and one more to be cut.
     line.text += motif.repeated(
         std::min<qsizetype>(repeats, (kLongestLine - line.text.size()) / motif.size() + 1));
@@ -106,14 +113,38 @@ ValuesBoxWrapCheck::ValuesBoxWrapCheck() : box_(window_.findChild<QPlainTextEdit
 QString ValuesBoxWrapCheck::Disagreement(QByteArrayView input) {
   const FuzzedLine line = LineFromInput(input);
   ShowText(box_, line.text);
+  const QFont font = box_->document()->defaultFont();
+  const QList<TextRun> runs = UnbreakableRuns(line.text, font);
   const bool anywhere = box_->wordWrapMode() == QTextOption::WrapAnywhere;
-  const qsizetype longestRun = LongestUnbreakableRun(line.text, box_->document()->defaultFont());
-  if (anywhere == (longestRun > kLongestRunToWrapAtWords)) return {};
-  return QString(
-             "The box wraps %1, while the longest run of Qt's layout is %2 units, in a line "
-             "of %3: %4")
-      .arg(anywhere ? "anywhere" : "at words")
-      .arg(longestRun)
-      .arg(line.text.size())
-      .arg(line.recipe);
+  qsizetype longestRun = 0;
+  for (const TextRun& run : runs) longestRun = std::max(longestRun, run.end - run.start);
+  if (anywhere != (longestRun > kLongestRunToWrapAtWords)) {
+    return QString(
+               "The box wraps %1, while the longest run of Qt's layout is %2 units, in a line "
+               "of %3: %4")
+        .arg(anywhere ? "anywhere" : "at words")
+        .arg(longestRun)
+        .arg(line.text.size())
+        .arg(line.recipe);
+  }
+  // A run that the check finds wrong decides the box's wrap mode only where it passes the limit,
+  // which few lines of the fuzzer's make happen: the runs it finds are held against Qt's too, at
+  // units far enough apart to keep the fuzzer fast.
+  for (const TextRun& run : runs) {
+    for (qsizetype at = (run.start + kRunCheckSpacing - 1) / kRunCheckSpacing * kRunCheckSpacing;
+         at < run.end; at += kRunCheckSpacing) {
+      const TextRun found = UnbreakableRunAround(line.text, font, at);
+      if (found.start == run.start && found.end == run.end) continue;
+      return QString("Around unit %1 the check finds the run [%2, %3), where Qt's layout has "
+                     "[%4, %5), in a line of %6: %7")
+          .arg(at)
+          .arg(found.start)
+          .arg(found.end)
+          .arg(run.start)
+          .arg(run.end)
+          .arg(line.text.size())
+          .arg(line.recipe);
+    }
+  }
+  return {};
 }
