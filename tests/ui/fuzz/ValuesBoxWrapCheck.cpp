@@ -80,8 +80,9 @@ FuzzedLine LineFromInput(QByteArrayView input) {
     const qsizetype countBytes = exactCount ? 2 : 1;
     if (at + 1 + countBytes + pieces > input.size()) break;
     const int count = byte(at + 1);
-    const int repeats = exactCount ? 1 + (count | byte(at + 2) << 8) % kMostRepeats
-                                   : 1 + (count & 3) + (count >> 2) * (count >> 2) * (count >> 2) / 32;
+    const int repeats = exactCount
+                            ? 1 + (count | byte(at + 2) << 8) % kMostRepeats
+                            : 1 + (count & 3) + (count >> 2) * (count >> 2) * (count >> 2) / 32;
     at += 1 + countBytes;
     QString motif;
     for (qsizetype piece = 0; piece < pieces; ++piece) {
@@ -135,8 +136,9 @@ QString ValuesBoxWrapCheck::Disagreement(QByteArrayView input) {
          at < run.end; at += kRunCheckSpacing) {
       const TextRun found = UnbreakableRunAround(line.text, font, at);
       if (found.start == run.start && found.end == run.end) continue;
-      return QString("Around unit %1 the check finds the run [%2, %3), where Qt's layout has "
-                     "[%4, %5), in a line of %6: %7")
+      return QString(
+                 "Around unit %1 the check finds the run [%2, %3), where Qt's layout has "
+                 "[%4, %5), in a line of %6: %7")
           .arg(at)
           .arg(found.start)
           .arg(found.end)

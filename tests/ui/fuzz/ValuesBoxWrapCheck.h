@@ -1,5 +1,5 @@
 // The wrap mode the window's values box chooses for a long, hard line that a fuzzer's input
-// describes, held against Qt's own layout of the line.
+// describes, and the runs the wrap check finds in it, held against Qt's own layout of the line.
 #pragma once
 
 #include "Unit1.h"

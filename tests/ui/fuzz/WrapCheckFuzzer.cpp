@@ -1,5 +1,6 @@
-// Holds the wrap mode the window's values box chooses for a long, hard line against Qt's own
-// layout of that line: an input that makes them differ stops the fuzzer with the line's recipe.
+// Holds the wrap mode the window's values box chooses for a long, hard line, and the runs the wrap
+// check finds in it, against Qt's own layout of that line: an input that makes them differ stops
+// the fuzzer with the line's recipe.
 #include "ValuesBoxWrapCheck.h"
 
 #include <QApplication>
