@@ -27,12 +27,13 @@ QList<TextRun> WordWrappedRuns(const QString& text, const QFont& font) {
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     if (line.textStart() < text.size() && IsBreakingSpace(text[line.textStart()])) {
-      // Spaces that start the text or follow a line separator: at no width, a line of their own.
+      // Spaces that start a line (the text's first, those after a line separator, a tab and those
+      // after it): at no width, a line of their own.
       line.setLineWidth(0);
     } else {
-      // Room for no more than one cluster, whatever its width: at a width, characters that take
-      // none (marks, an object replacement character outside a document) would share a line with
-      // the run before, and Qt 6.8 takes a width below zero as zero.
+      // Room for no more than one run, whatever its width: at a width, characters that take none
+      // (marks, an object replacement character outside a document) would share a line with the
+      // run before, and Qt 6.8 takes a width below zero as zero.
       line.setNumColumns(0);
     }
     lines.append({line.textStart(), line.textStart() + line.textLength()});
