@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextOption>
@@ -87,36 +88,76 @@ void KeepFrameWholeAtAnyScale(QPlainTextEdit* box, QObject* owner) {
 #endif
 }
 
+namespace {
+
+// How a box lays out its lines, from what the most texts allow to what the fewest need.
+enum class Wrap { AtWords, Anywhere, Not };
+
+Wrap WrapOf(const QPlainTextEdit* box) {
+  if (box->lineWrapMode() == QPlainTextEdit::NoWrap) return Wrap::Not;
+  return box->wordWrapMode() == QTextOption::WrapAnywhere ? Wrap::Anywhere : Wrap::AtWords;
+}
+
+// Lays out the box's lines as `wrap` says. Unwrapped, the box scrolls sideways to show the rest of
+// a long line. The document is laid out in a wrap mode fit for its text alone.
+void SetWrap(QPlainTextEdit* box, Wrap wrap) {
+  if (wrap == Wrap::Not) {
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return;
+  }
+  // Takes effect only once the box wraps again.
+  box->setWordWrapMode(wrap == Wrap::Anywhere ? QTextOption::WrapAnywhere
+                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+// The narrowest the box lays out lines: its text area with the vertical scroll bar shown, less the
+// document's margins.
+qreal NarrowestLineWidth(const QPlainTextEdit* box) {
+  return box->contentsRect().width() - box->verticalScrollBar()->sizeHint().width() -
+         2 * box->document()->documentMargin();
+}
+
+// How the box must lay out `text` to show it in time linear in its size, or at all, where it
+// already gives at least `given`: wrapping words would take time quadratic in a run that cannot
+// break, and some Qt never ends wrapping a line at a run of spaces too long for it.
+Wrap WrapFitFor(const QPlainTextEdit* box, const QString& text, Wrap given = Wrap::AtWords) {
+  const QTextDocument* document = box->document();
+  const QFont font = document->defaultFont();
+  const QTextOption option = document->defaultTextOption();
+  if (HasSpaceRunTooLongToWrap(text, font, option, NarrowestLineWidth(box))) return Wrap::Not;
+  if (given == Wrap::AtWords && HasLongUnbreakableRun(text, font, option)) return Wrap::Anywhere;
+  return given;
+}
+
+}  // namespace
+
 // Keeps a box's wrap mode fit for its text, whichever way the user brings it in: typed, pasted,
 // dropped, undone or redone. The document reports such a change before laying it out, so the
-// layout never wraps a long run at words. Only the lines the change touched are looked at: a box
-// wraps at words again once its whole text is replaced by text that allows it, or once it is
-// emptied.
+// layout never meets a run that its wrap mode cannot take. Only the lines the change touched are
+// looked at: a box wraps at words again once its whole text is replaced by text that allows it,
+// or once it is emptied.
 void KeepWrapModeFitForText(QPlainTextEdit* box) {
   QTextDocument* document = box->document();
-  QObject::connect(
-      document, &QTextDocument::contentsChange, box, [box, document](int at, int, int added) {
-        if (wrapModeChosen) return;
-        const bool wholeText = added >= document->characterCount() - 1;
-        if (!wholeText && box->wordWrapMode() == QTextOption::WrapAnywhere) return;
-        const auto touchedALongRun = [&] {
-          const QTextBlock last = document->findBlock(at + added);
-          for (QTextBlock line = document->findBlock(at); line.isValid(); line = line.next()) {
-            if (line.length() - 1 > kLongestRunToWrapAtWords &&
-                HasLongUnbreakableRun(line.text(), document->defaultFont(),
-                                      document->defaultTextOption())) {
-              return true;
-            }
-            if (line == last) break;
-          }
-          return false;
-        };
-        if (touchedALongRun()) {
-          box->setWordWrapMode(QTextOption::WrapAnywhere);
-        } else if (wholeText) {
-          box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        }
-      });
+  QObject::connect(document, &QTextDocument::contentsChange, box,
+                   [box, document](int at, int, int added) {
+                     if (wrapModeChosen) return;
+                     const bool wholeText = added >= document->characterCount() - 1;
+                     const Wrap given = wholeText ? Wrap::AtWords : WrapOf(box);
+                     Wrap fit = given;
+                     const QTextBlock last = document->findBlock(at + added);
+                     for (QTextBlock line = document->findBlock(at);
+                          line.isValid() && fit != Wrap::Not; line = line.next()) {
+                       // Shorter lines are fit for any wrap mode.
+                       if (line.length() - 1 > kLongestRunToWrapAtWords) {
+                         fit = std::max(fit, WrapFitFor(box, line.text(), fit));
+                       }
+                       if (line == last) break;
+                     }
+                     if (fit != WrapOf(box)) SetWrap(box, fit);
+                   });
 }
 
 // Replaces a box's text, with the wrap mode chosen from the text before the box lays it out, and
@@ -124,12 +165,9 @@ void KeepWrapModeFitForText(QPlainTextEdit* box) {
 // before the mode is set, so that setting it does not lay out the old text again; and only then,
 // since until the text goes in running out of memory must leave the old text shown.
 void ShowText(QPlainTextEdit* box, const QString& text) {
-  const QTextDocument* document = box->document();
-  const bool anywhere =
-      HasLongUnbreakableRun(text, document->defaultFont(), document->defaultTextOption());
+  const Wrap wrap = WrapFitFor(box, text);
   box->clear();
-  box->setWordWrapMode(anywhere ? QTextOption::WrapAnywhere
-                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  SetWrap(box, wrap);
   const QScopedValueRollback<bool> chosen(wrapModeChosen, true);
   box->setPlainText(text);
 }

@@ -6,7 +6,7 @@ class QFont;
 class QObject;
 class QPlainTextEdit;
 
-// What a text box needs beyond Qt's own: its exact text, a wrap mode that shows any text in time
+// What a text box needs beyond Qt's own: its exact text, a wrap mode that shows any text, in time
 // linear in its size, and room checked before a long text goes in.
 
 // The box's text exactly as held, no-break spaces kept and every line ending as '\n'.
@@ -18,7 +18,8 @@ void HideSelectionWhenUnfocused(QPlainTextEdit* box);
 // The box's frame shows all four edges at any display scale; `owner` keeps what that takes.
 void KeepFrameWholeAtAnyScale(QPlainTextEdit* box, QObject* owner);
 
-// From now on the box wraps anywhere while it holds a run too long to wrap at words.
+// From now on the box wraps anywhere while it holds a run too long to wrap at words, and does not
+// wrap while it holds a run of spaces too long for Qt to wrap at all.
 void KeepWrapModeFitForText(QPlainTextEdit* box);
 
 // Replaces the box's whole text, with the wrap mode chosen before the text is laid out.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -94,7 +95,82 @@ class LineLayout {
     }
   }
 
+  // Whether Qt's layout, from 6.5 on, wrapping the line at `lineWidth`, never ends once it reaches
+  // one of the runs of spaces in [from, to), outside which no such run reaches. The layout takes
+  // the clusters that start with a space at which a line may break as spaces that hang after the
+  // line, without a look at the width, until other text follows; the line ends there if they are
+  // wider than it, with their count cut to 16 bits. The next line starts after as many as that
+  // count says, inside them: once it holds nothing and the count says none, it is laid out again.
+  bool SpaceRunNeverEnds(qsizetype from, qsizetype to, QFixed lineWidth) const {
+    if (attributes_ == nullptr) return true;  // out of memory: not wrapping is the safe answer
+    const qsizetype stretchFrom = StretchStart(std::max<qsizetype>(0, from - 2 * kShapingMargin));
+    const qsizetype stretchTo = StretchEnd(std::min(size(), to + kShapingMargin + 1));
+    const Shaped shaped = Shape(stretchFrom, stretchTo);
+    if (shaped.clusterStarts.empty()) return true;
+    const auto startsACluster = [&](qsizetype i) {
+      return i == stretchTo || shaped.clusterStarts[i - stretchFrom];
+    };
+    for (qsizetype start = from; start < to;) {
+      if (!startsACluster(start) || !HangingSpace(start)) {
+        ++start;
+        continue;
+      }
+      // The room the spaces take from each of their clusters on, and each unit's cluster.
+      std::vector<QFixed> widthFrom;
+      std::vector<std::size_t> clusterOf;
+      qsizetype end = start;
+      while (end < stretchTo && HangingSpace(end)) {
+        widthFrom.push_back(shaped.widths[end - stretchFrom]);
+        do clusterOf.push_back(widthFrom.size() - 1);
+        while (!startsACluster(++end));
+      }
+      if (end < size() && OrdinaryText(end) && end - start > kMostSpacesToHang) {
+        for (std::size_t i = widthFrom.size() - 1; i-- > 0;) widthFrom[i] += widthFrom[i + 1];
+        // Where a line reaches the spaces, and whether it holds anything yet; the first may.
+        qsizetype at = start;
+        bool lineHoldsText = true;
+        while (widthFrom[clusterOf[at - start]] > lineWidth) {
+          const auto counted = static_cast<unsigned short>(end - at);
+          if (counted == 0) {
+            if (!lineHoldsText) return true;
+            lineHoldsText = false;
+            continue;
+          }
+          at += counted;
+          if (at == end) break;
+          // A line that starts inside a cluster takes the rest of it as text, unless it is a
+          // space.
+          lineHoldsText = !startsACluster(at) && !BreakingSpace(at);
+          if (!lineHoldsText) continue;
+          while (!startsACluster(at)) ++at;
+          if (at == end) break;
+        }
+      }
+      start = end;
+    }
+    return false;
+  }
+
+  // Whether the layout takes the cluster at `line[i]` as a space that may hang after a line: one at
+  // which a line may break, in none of the items that the layout takes apart.
+  bool HangingSpace(qsizetype i) const { return BreakingSpace(i) && !TakenApart(i); }
+
+  // Whether the layout takes the cluster at `line[i]` as text: no such space, and in none of the
+  // items it takes apart.
+  bool OrdinaryText(qsizetype i) const { return !BreakingSpace(i) && !TakenApart(i); }
+
  private:
+  // Whether `line[i]` is in an item that the layout takes apart from text and spaces: a line
+  // separator, an object, or a tab where the option aligns text horizontally.
+  bool TakenApart(qsizetype i) const {
+    const auto flags =
+        engine_.layoutData->items[engine_.findItem(static_cast<int>(i))].analysis.flags;
+    constexpr Qt::Alignment kTabsApart =
+        Qt::AlignLeft | Qt::AlignRight | Qt::AlignCenter | Qt::AlignJustify;
+    return flags == QScriptAnalysis::LineOrParagraphSeparator || flags == QScriptAnalysis::Object ||
+           (flags == QScriptAnalysis::Tab && (option_.alignment() & kTabsApart) != 0);
+  }
+
   // What a stretch of the line shows of the run around a unit: the run, where its start and end
   // are known, and otherwise the part of it that is certain.
   struct Sighting {
@@ -203,6 +279,17 @@ class LineLayout {
   // Whether each unit of [from, to) starts a cluster, as Qt's layout shapes the line's items;
   // empty if there was no memory to shape them.
   std::vector<bool> ClusterStarts(qsizetype from, qsizetype to) const {
+    return Shape(from, to).clusterStarts;
+  }
+
+  // The clusters of [from, to), as Qt's layout shapes the line's items: whether each unit starts
+  // one, and at a cluster's first unit the room it takes on a line, as the layout adds it up
+  // (glyphs it does not print take none). Empty if there was no memory to shape them.
+  struct Shaped {
+    std::vector<bool> clusterStarts;
+    std::vector<QFixed> widths;
+  };
+  Shaped Shape(qsizetype from, qsizetype to) const {
     const QScriptItemArray& lineItems = engine_.layoutData->items;
     QTextEngine stretch(line_.sliced(from, to - from), font_);
     stretch.option = option_;
@@ -219,10 +306,24 @@ class LineLayout {
     const unsigned short* glyphs = stretch.layoutData->logClustersPtr;
     if (glyphs == nullptr || stretch.layoutData->layoutState == QTextEngine::LayoutFailed)
       return {};
-    std::vector<bool> starts(static_cast<std::size_t>(to - from));
+    Shaped shaped{std::vector<bool>(static_cast<std::size_t>(to - from)),
+                  std::vector<QFixed>(static_cast<std::size_t>(to - from))};
+    std::vector<bool>& starts = shaped.clusterStarts;
     for (qsizetype i = 0; i < to - from; ++i) starts[i] = i == 0 || glyphs[i] != glyphs[i - 1];
     for (const QScriptItem& item : items) starts[item.position] = true;
-    return starts;
+    for (int i = 0; i < items.size(); ++i) {
+      const QGlyphLayout itemGlyphs = stretch.shapedGlyphs(&items[i]);
+      const int end = items[i].position + stretch.length(i);
+      for (int unit = items[i].position; unit < end; ++unit) {
+        if (!starts[unit]) continue;
+        for (int glyph = glyphs[unit]; glyph < itemGlyphs.numGlyphs; ++glyph) {
+          if (glyph > glyphs[unit] && itemGlyphs.attributes[glyph].clusterStart) break;
+          if (!itemGlyphs.attributes[glyph].dontPrint)
+            shaped.widths[unit] += itemGlyphs.advances[glyph];
+        }
+      }
+    }
+    return shaped;
   }
 
   // Qt's layout (QTextLine's) takes the text a cluster of shaped glyphs at a time. Clusters that
@@ -364,23 +465,44 @@ bool EndsALine(QChar unit) {
          unit == QTextBeginningOfFrame || unit == QTextEndOfFrame;
 }
 
-}  // namespace
-
-TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype at) {
-  const QTextOption option;
-  return LineLayout(text, font, option).RunAround(at, text.size());
+// Whether a unit may belong to a cluster that starts with a space: a space at which a line may
+// break, or a character that shaping may join to the one before it.
+bool MayHangWithSpaces(QChar unit) {
+  return (unit.isSpace() && unit.decompositionTag() != QChar::NoBreak) || !StandsAlone(unit);
 }
 
-bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOption& option) {
-  // Only a line longer than the limit can hold so long a run; '\n' ends most lines, and is found
-  // fastest.
+// Whether a line holds a run of spaces that Qt's layout never gets past. Such a run lies in a
+// stretch of units that may hang with spaces, longer than the spaces the layout can count; the
+// layout shapes only those.
+bool LineHasSpaceRunTooLongToWrap(const QString& line, const QFont& font, const QTextOption& option,
+                                  QFixed lineWidth) {
+  try {
+    std::optional<LineLayout> layout;
+    for (qsizetype start = 0; start < line.size();) {
+      qsizetype end = start;
+      while (end < line.size() && MayHangWithSpaces(line[end])) ++end;
+      if (end - start > kMostSpacesToHang) {
+        if (!layout) layout.emplace(line, font, option);
+        if (layout->SpaceRunNeverEnds(start, end, lineWidth)) return true;
+      }
+      start = end + 1;
+    }
+    return false;
+  } catch (const std::bad_alloc&) {
+    return true;  // out of memory: not wrapping is the answer that is safe
+  }
+}
+
+// Whether a line of `text` (a stretch between the units at which a document starts a new block)
+// longer than `shortest` units has what `has` looks for.
+template <class Has>
+bool AnyLineLongerThan(const QString& text, qsizetype shortest, const Has& has) {
+  // '\n' ends most lines, and is found fastest.
   const auto longLineHasOne = [&](qsizetype start, qsizetype end) {
     for (qsizetype i = start; i <= end; ++i) {
       if (i < end && !EndsALine(text[i])) continue;
-      if (i - start > kLongestRunToWrapAtWords &&
-          LineHasLongUnbreakableRun(
-              start == 0 && i == text.size() ? text : text.sliced(start, i - start), font,
-              option)) {
+      if (i - start > shortest &&
+          has(start == 0 && i == text.size() ? text : text.sliced(start, i - start))) {
         return true;
       }
       start = i + 1;
@@ -390,8 +512,33 @@ bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOp
   for (qsizetype start = 0; start <= text.size();) {
     qsizetype end = text.indexOf(u'\n', start);
     if (end < 0) end = text.size();
-    if (end - start > kLongestRunToWrapAtWords && longLineHasOne(start, end)) return true;
+    if (end - start > shortest && longLineHasOne(start, end)) return true;
     start = end + 1;
   }
   return false;
+}
+
+}  // namespace
+
+TextRun UnbreakableRunAround(const QString& text, const QFont& font, qsizetype at) {
+  const QTextOption option;
+  return LineLayout(text, font, option).RunAround(at, text.size());
+}
+
+bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOption& option) {
+  return AnyLineLongerThan(text, kLongestRunToWrapAtWords, [&](const QString& line) {
+    return LineHasLongUnbreakableRun(line, font, option);
+  });
+}
+
+bool HasSpaceRunTooLongToWrap(const QString& text, const QFont& font, const QTextOption& option,
+                              qreal lineWidth) {
+  // Qt before 6.5 ends a line in spaces once an item's worth of them is wider than the line, long
+  // before it could lose count.
+  if (QT_VERSION < QT_VERSION_CHECK(6, 5, 0)) return false;
+  // As the layout takes a line's width.
+  const QFixed width = QFixed::fromReal(qBound(0.0, lineWidth, qreal(QFIXED_MAX)));
+  return AnyLineLongerThan(text, kMostSpacesToHang, [&](const QString& line) {
+    return LineHasSpaceRunTooLongToWrap(line, font, option, width);
+  });
 }

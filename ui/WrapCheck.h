@@ -5,7 +5,8 @@
 class QFont;
 class QTextOption;
 
-// Whether Qt's layout, wrapping at words, would meet a run too long to wrap in reasonable time.
+// Whether Qt's layout, wrapping at words, would meet a run too long to wrap in reasonable time,
+// and whether, wrapping at all, it would meet a run of spaces too long to wrap ever.
 
 // A stretch of a text: its units in [start, end).
 struct TextRun {
@@ -27,3 +28,14 @@ inline constexpr qsizetype kLongestRunToWrapAtWords = 4096;
 // Whether a line of `text`, laid out by Qt in `font` and `option`, wrapping at words, holds a run
 // longer than kLongestRunToWrapAtWords.
 bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOption& option);
+
+// The most units of white space that Qt's layout, from Qt 6.5 on, leaves hanging at the end of a
+// line it wraps: it counts them in 16 bits. Where a line would end in more, it loses count, and a
+// line that then seems to hold nothing is laid out again and again, for ever.
+inline constexpr qsizetype kMostSpacesToHang = 65535;
+
+// Whether Qt's layout of a line of `text` in `font` and `option`, wrapped at `lineWidth` in any
+// wrap mode, would never end: on a Qt that loses count, a line ends in more than kMostSpacesToHang
+// units of white space before more text, wider than `lineWidth`. Always false on Qt before 6.5.
+bool HasSpaceRunTooLongToWrap(const QString& text, const QFont& font, const QTextOption& option,
+                              qreal lineWidth);

@@ -63,3 +63,20 @@ qsizetype LongestUnbreakableRun(const QString& line, const QFont& font) {
   }
   return longest;
 }
+
+bool LayoutNeverEnds(const QString& line, const QFont& font, QTextOption::WrapMode mode,
+                     qreal lineWidth) {
+  QTextLayout layout(line, font);
+  QTextOption option;
+  option.setWrapMode(mode);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  bool neverEnds = false;
+  for (QTextLine laidOut = layout.createLine(); laidOut.isValid() && !neverEnds;
+       laidOut = layout.createLine()) {
+    laidOut.setLineWidth(lineWidth);
+    neverEnds = laidOut.textLength() == 0 && laidOut.textStart() < line.size();
+  }
+  layout.endLayout();
+  return neverEnds;
+}

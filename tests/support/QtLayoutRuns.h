@@ -1,5 +1,5 @@
-// Where Qt's own layout ends lines when it wraps a line at words: the answer the wrap check must
-// give, found the slow way, by laying the line out.
+// Where Qt's own layout ends lines when it wraps a line at words, and whether it ends at all: the
+// answers the wrap check must give, found the slow way, by laying the line out.
 #pragma once
 
 #include "WrapCheck.h"
@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <QTextOption>
 
 // What may follow the end of a run on its line: spaces, and the marks and joiners that go with
 // them.
@@ -23,3 +24,9 @@ QList<TextRun> UnbreakableRuns(const QString& line, const QFont& font);
 
 // The longest of UnbreakableRuns.
 qsizetype LongestUnbreakableRun(const QString& line, const QFont& font);
+
+// Whether Qt's layout of `line` in `font`, wrapped in `mode` at `lineWidth`, never ends: before the
+// line's end it lays out a line that holds nothing, after which it would lay out the same line
+// again and again. Only that far is the line laid out.
+bool LayoutNeverEnds(const QString& line, const QFont& font, QTextOption::WrapMode mode,
+                     qreal lineWidth);
