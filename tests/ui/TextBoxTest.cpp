@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QLibraryInfo>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVersionNumber>
 
 #include <memory>
 
@@ -21,7 +24,25 @@ QString RawText(const QPlainTextEdit* box) {
   return box->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
+// Lays out every line of the box, as scrolling through it would. Where Qt's layout of a line never
+// ends, neither does this, and the test's watchdog ends the test.
+void LayOutEveryLine(const QPlainTextEdit* box) {
+  const QTextDocument* document = box->document();
+  for (QTextBlock line = document->firstBlock(); line.isValid(); line = line.next()) {
+    document->documentLayout()->blockBoundingRect(line);
+  }
+}
+
+// Whether Qt's layout loses count of the spaces that hang at the end of a line, as it does from
+// 6.5 on.
+bool QtLosesCountOfSpaces() { return QLibraryInfo::version() >= QVersionNumber(6, 5); }
+
+// Ways in which a run enters a box that already holds text.
+enum class Edit { PasteIntoTheMiddle, Type, Drop, Redo, UndoPartOfADeletion };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Edit)
 
 class TextBoxTest : public QObject {
   Q_OBJECT
@@ -34,8 +55,14 @@ class TextBoxTest : public QObject {
   void wrapModeFollowsTheTextThatEnters();
   void wrapModeFollowsEditsOfPartOfTheText_data();
   void wrapModeFollowsEditsOfPartOfTheText();
+  void longRunsOfSpacesInTheTextThatEnters_data();
+  void longRunsOfSpacesInTheTextThatEnters();
+  void longRunsOfSpacesFromEditsOfPartOfTheText_data();
+  void longRunsOfSpacesFromEditsOfPartOfTheText();
 
  private:
+  void bringIn(Edit edit, const QString& run);
+
   std::unique_ptr<QPlainTextEdit> box;
 };
 
@@ -95,15 +122,6 @@ void TextBoxTest::wrapModeFollowsTheTextThatEnters() {
   QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-namespace {
-
-// Ways in which a run enters a box that already holds text.
-enum class Edit { PasteIntoTheMiddle, Type, Drop, Redo, UndoPartOfADeletion };
-
-}  // namespace
-
-Q_DECLARE_METATYPE(Edit)
-
 void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText_data() {
   QTest::addColumn<Edit>("edit");
   QTest::addColumn<int>("runLength");  // of the run the edit leaves in the box
@@ -123,6 +141,77 @@ void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText() {
   QFETCH(Edit, edit);
   QFETCH(int, runLength);
   const QString run(runLength, u'x');
+  bringIn(edit, run);
+  QVERIFY(RawText(box.get()) == "a " + run + " b");
+  QCOMPARE(box->wordWrapMode(), runLength > kLongestRunToWrapAtWords
+                                    ? QTextOption::WrapAnywhere
+                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void TextBoxTest::longRunsOfSpacesInTheTextThatEnters_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("unwrapped");  // where Qt loses count of the spaces
+  const QString spaces(kMostSpacesToHang + 1, u' ');
+  QTest::newRow("at a line's start") << spaces + "b" << true;
+  QTest::newRow("inside a line") << "a" + spaces + "b" << true;
+  QTest::newRow("at a line's end") << "a" + spaces + "\nb" << false;
+  QTest::newRow("one too few") << "a" + spaces.chopped(1) + "b" << false;
+  QTest::newRow("ideographic spaces") << QString(70'000, u'\u3000') + "中" << true;
+  QTest::newRow("en spaces before emoji")
+      << u"\u2002"_s.repeated(66'667) + u"\U0001F600"_s.repeated(66'666) << true;
+}
+
+void TextBoxTest::longRunsOfSpacesInTheTextThatEnters() {
+  // Qt from 6.5 on never ends laying out a line that ends in more spaces than it can count before
+  // further text, whichever way it wraps: the box shows such a text unwrapped, in full, and wraps
+  // again once its whole text allows it.
+  QFETCH(QString, text);
+  QFETCH(bool, unwrapped);
+  QApplication::clipboard()->setText(text);
+  QTest::keySequence(box.get(), QKeySequence::Paste);
+  LayOutEveryLine(box.get());
+  QVERIFY(RawText(box.get()) == text);
+  QCOMPARE(box->lineWrapMode() == QPlainTextEdit::NoWrap, unwrapped && QtLosesCountOfSpaces());
+
+  QTest::keySequence(box.get(), QKeySequence::SelectAll);
+  QTest::keyClick(box.get(), Qt::Key_Delete);
+  QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QTest::keySequence(box.get(), QKeySequence::Undo);
+  LayOutEveryLine(box.get());
+  QVERIFY(RawText(box.get()) == text);
+  QCOMPARE(box->lineWrapMode() == QPlainTextEdit::NoWrap, unwrapped && QtLosesCountOfSpaces());
+  QTest::keySequence(box.get(), QKeySequence::SelectAll);
+  QTest::keyClicks(box.get(), "short words");
+  QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void TextBoxTest::longRunsOfSpacesFromEditsOfPartOfTheText_data() {
+  QTest::addColumn<Edit>("edit");
+  QTest::addColumn<QString>("spaces");
+  const QString spaces(kMostSpacesToHang - 1, u' ');  // with those around it, one too many
+  QTest::newRow("paste into the middle") << Edit::PasteIntoTheMiddle << spaces;
+  QTest::newRow("typing") << Edit::Type << spaces;
+  QTest::newRow("drop") << Edit::Drop << spaces;
+  QTest::newRow("redo") << Edit::Redo << spaces;
+  QTest::newRow("undo of a partial deletion") << Edit::UndoPartOfADeletion << spaces;
+  QTest::newRow("ideographic spaces, pasted")
+      << Edit::PasteIntoTheMiddle << QString(kMostSpacesToHang, u'\u3000');
+}
+
+void TextBoxTest::longRunsOfSpacesFromEditsOfPartOfTheText() {
+  // Each edit leaves a run of spaces in the middle of a line that Qt from 6.5 on never ends laying
+  // out while it wraps: the box must stop wrapping before it lays the line out.
+  QFETCH(Edit, edit);
+  QFETCH(QString, spaces);
+  bringIn(edit, spaces);
+  LayOutEveryLine(box.get());
+  QVERIFY(RawText(box.get()) == "a " + spaces + " b");
+  QCOMPARE(box->lineWrapMode() == QPlainTextEdit::NoWrap, QtLosesCountOfSpaces());
+}
+
+// Leaves "a " + run + " b" in the box, by `edit`.
+void TextBoxTest::bringIn(Edit edit, const QString& run) {
   const QString expected = "a " + run + " b";
   const auto placeCursor = [this](int position) {
     QTextCursor cursor = box->textCursor();
@@ -147,7 +236,7 @@ void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText() {
     case Edit::Type:
       box->setPlainText("a " + run.chopped(1) + " b");
       placeCursor(2);
-      QTest::keyClick(box.get(), Qt::Key_X);
+      QTest::keyClicks(box.get(), run.right(1));
       break;
     case Edit::Drop: {
       box->setPlainText("a  b");
@@ -173,6 +262,7 @@ void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText() {
       QTest::keySequence(box.get(), QKeySequence::Undo);
       QTest::keySequence(box.get(), QKeySequence::Undo);
       QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+      QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
       QTest::keySequence(box.get(), QKeySequence::Redo);
       QTest::keySequence(box.get(), QKeySequence::Redo);
       break;
@@ -187,14 +277,11 @@ void TextBoxTest::wrapModeFollowsEditsOfPartOfTheText() {
       replaceAll("short");
       QTest::keySequence(box.get(), QKeySequence::Undo);
       QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+      QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
       QTest::keySequence(box.get(), QKeySequence::Undo);
       break;
     }
   }
-  QVERIFY(RawText(box.get()) == expected);
-  QCOMPARE(box->wordWrapMode(), runLength > kLongestRunToWrapAtWords
-                                    ? QTextOption::WrapAnywhere
-                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 QTEST_MAIN(TextBoxTest)

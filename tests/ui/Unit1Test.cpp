@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -16,7 +17,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QVersionNumber>
 #include <QWindow>
 
 #include <cmath>
@@ -26,6 +29,8 @@
 #if defined(Q_OS_WIN)
 #include <windows.h>
 #endif
+
+using namespace Qt::StringLiterals;
 
 class Unit1Test : public QObject {
   Q_OBJECT
@@ -57,6 +62,7 @@ class Unit1Test : public QObject {
   void busyPointerOnlyWhileGeneratingBigTexts();
   void resultWrapMode_data();
   void resultWrapMode();
+  void longRunsOfSpacesReachEveryBox();
   void pastedFormattedTextArrivesAsPlainText();
   void clearEmptiesEveryBoxAndKeepsTheFocus();
 
@@ -235,6 +241,9 @@ void Unit1Test::scrollBarOnlyWhileTextIsTaller() {
   edit->setPlainText(QString(u'x').repeated(10000));  // one line, wrapped many times
   QTRY_VERIFY(edit->verticalScrollBar()->isVisible());
   QVERIFY(!edit->horizontalScrollBar()->isVisible());
+  // The narrowest the box lays out lines, which decides whether it wraps runs of spaces.
+  QCOMPARE(edit->viewport()->width(),
+           edit->contentsRect().width() - edit->verticalScrollBar()->sizeHint().width());
   QCOMPARE(edit->toPlainText(), QString(u'x').repeated(10000));  // wrapping adds no line break
   edit->clear();
   QTRY_VERIFY(!edit->verticalScrollBar()->isVisible());
@@ -584,6 +593,43 @@ void Unit1Test::resultWrapMode() {
            QString(sql).replace(u'?', u'\'' + value.trimmed() + u'\''));
   QCOMPARE(box("RichEdit1")->wordWrapMode(),
            anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void Unit1Test::longRunsOfSpacesReachEveryBox() {
+  // Qt from 6.5 on never ends laying out a line that ends in 65 536 spaces or more before further
+  // text, whichever way it wraps. Such lines pasted into the input boxes and generated into the
+  // result box show in full, unwrapped, with a scroll bar to reach their ends; "清空" lets the
+  // boxes wrap again. Laying out a box's lines never returns where the box wraps them, and the
+  // test's watchdog ends the test.
+  const QString spaces(70'000, u' ');
+  const QList<std::pair<const char*, QString>> texts = {
+      {"RichEdit2", "update t set a = ?" + spaces + "where b = ?"},
+      {"RichEdit3", u"x"_s + spaces + "y," + QString(70'000, u'\u3000') + "z"},
+      {"RichEdit1", "update t set a = 'x" + spaces + "y'" + spaces + "where b = '" +
+                        QString(70'000, u'\u3000') + "z'"}};
+  for (const auto& [name, text] : texts.first(2)) {
+    QApplication::clipboard()->setText(text);
+    box(name)->setFocus();
+    QTest::keySequence(box(name), QKeySequence::Paste);
+  }
+  QVERIFY(clickGenerate().isEmpty());
+  const bool losesCount = QLibraryInfo::version() >= QVersionNumber(6, 5);
+  for (const auto& [name, text] : texts) {
+    const QTextDocument* document = box(name)->document();
+    for (QTextBlock line = document->firstBlock(); line.isValid(); line = line.next()) {
+      document->documentLayout()->blockBoundingRect(line);
+    }
+    QVERIFY2(box(name)->toPlainText() == text, name);
+    QCOMPARE(box(name)->lineWrapMode() == QPlainTextEdit::NoWrap, losesCount);
+    QTRY_COMPARE(box(name)->horizontalScrollBar()->isVisible(), losesCount);
+  }
+
+  QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton);
+  for (const auto& [name, text] : texts) {
+    QCOMPARE(box(name)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(box(name)->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTRY_VERIFY(!box(name)->horizontalScrollBar()->isVisible());
+  }
 }
 
 void Unit1Test::pastedFormattedTextArrivesAsPlainText() {
