@@ -25,7 +25,7 @@ WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev 
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3 qt6-translations-l10n qt6-l10n-tools
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest wine wine64 xvfb python3 python3-pefile
 
-.PHONY: run test test-build test-debian deb bench build windows test-windows bench-windows \
+.PHONY: run test test-build test-debian bench-debian deb bench build windows test-windows bench-windows \
 	windows-release windows-build clean
 
 run:
@@ -55,6 +55,12 @@ DEBIAN ?= testing
 test-debian:
 	@scripts/ensure-packages mmdebstrap
 	scripts/in-debian $(DEBIAN) make test-build
+
+# The benchmarks on this tree inside a minimal system of another Debian release, with its own Qt:
+# `make bench-debian DEBIAN=trixie`.
+bench-debian:
+	@scripts/ensure-packages mmdebstrap
+	scripts/in-debian $(DEBIAN) make bench
 
 deb:
 	@scripts/ensure-packages $(DEB_PACKAGES)

@@ -95,12 +95,12 @@ class LineLayout {
     }
   }
 
-  // Whether Qt's layout, from 6.5 on, wrapping the line at `lineWidth`, never ends once it reaches
-  // one of the runs of spaces in [from, to), outside which no such run reaches. The layout takes
-  // the clusters that start with a space at which a line may break as spaces that hang after the
-  // line, without a look at the width, until other text follows; the line ends there if they are
-  // wider than it, with their count cut to 16 bits. The next line starts after as many as that
-  // count says, inside them: once it holds nothing and the count says none, it is laid out again.
+  // Whether Qt's layout, wrapping the line at `lineWidth`, never ends once it reaches one of the
+  // runs of spaces in [from, to), outside which no such run reaches. The layout takes the clusters
+  // that start with a space at which a line may break as spaces that hang after the line until
+  // other text follows; where it weighs them and finds them wider than the line, the line ends,
+  // with their count cut to 16 bits. The next line starts after as many as that count says, inside
+  // them: once it holds nothing and the count says none, it is laid out again.
   bool SpaceRunNeverEnds(qsizetype from, qsizetype to, QFixed lineWidth) const {
     if (attributes_ == nullptr) return true;  // out of memory: not wrapping is the safe answer
     const qsizetype stretchFrom = StretchStart(std::max<qsizetype>(0, from - 2 * kShapingMargin));
@@ -124,13 +124,36 @@ class LineLayout {
         do clusterOf.push_back(widthFrom.size() - 1);
         while (!startsACluster(++end));
       }
-      if (end < size() && OrdinaryText(end) && end - start > kMostSpacesToHang) {
+      // Qt before 6.5 weighs the spaces wherever one of its items ends among them and where they
+      // end; later Qt only where text follows them.
+      constexpr bool kWeighsAtEveryItem = QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
+      if ((kWeighsAtEveryItem || (end < size() && OrdinaryText(end))) &&
+          end - start > kMostSpacesToHang) {
+        widthFrom.push_back(0);
         for (std::size_t i = widthFrom.size() - 1; i-- > 0;) widthFrom[i] += widthFrom[i + 1];
+        const auto roomFrom = [&](qsizetype i) {
+          return widthFrom[i == end ? widthFrom.size() - 1 : clusterOf[i - start]];
+        };
+        std::vector<qsizetype> weighings;
+        if (kWeighsAtEveryItem) {
+          const QScriptItemArray& items = engine_.layoutData->items;
+          for (int item = engine_.findItem(static_cast<int>(start)) + 1;
+               item < items.size() && items[item].position < end; ++item) {
+            weighings.push_back(items[item].position);
+          }
+        }
+        weighings.push_back(end);
         // Where a line reaches the spaces, and whether it holds anything yet; the first may.
         qsizetype at = start;
         bool lineHoldsText = true;
-        while (widthFrom[clusterOf[at - start]] > lineWidth) {
-          const auto counted = static_cast<unsigned short>(end - at);
+        for (;;) {
+          // The first place the layout weighs the spaces from `at` on and finds them too wide.
+          auto weighing = std::upper_bound(weighings.begin(), weighings.end(), at);
+          while (weighing != weighings.end() && roomFrom(at) - roomFrom(*weighing) <= lineWidth) {
+            ++weighing;
+          }
+          if (weighing == weighings.end()) break;
+          const auto counted = static_cast<unsigned short>(*weighing - at);
           if (counted == 0) {
             if (!lineHoldsText) return true;
             lineHoldsText = false;
@@ -533,9 +556,6 @@ bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOp
 
 bool HasSpaceRunTooLongToWrap(const QString& text, const QFont& font, const QTextOption& option,
                               qreal lineWidth) {
-  // Qt before 6.5 ends a line in spaces once an item's worth of them is wider than the line, long
-  // before it could lose count.
-  if (QT_VERSION < QT_VERSION_CHECK(6, 5, 0)) return false;
   // As the layout takes a line's width.
   const QFixed width = QFixed::fromReal(qBound(0.0, lineWidth, qreal(QFIXED_MAX)));
   return AnyLineLongerThan(text, kMostSpacesToHang, [&](const QString& line) {

@@ -29,13 +29,15 @@ inline constexpr qsizetype kLongestRunToWrapAtWords = 4096;
 // longer than kLongestRunToWrapAtWords.
 bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOption& option);
 
-// The most units of white space that Qt's layout, from Qt 6.5 on, leaves hanging at the end of a
-// line it wraps: it counts them in 16 bits. Where a line would end in more, it loses count, and a
-// line that then seems to hold nothing is laid out again and again, for ever.
+// The most units of white space that Qt's layout leaves hanging at the end of a line it wraps: it
+// counts them in 16 bits. Where a line would end in more, it loses count, and a line that then
+// seems to hold nothing is laid out again and again, for ever. Qt 6.5 and later weigh the spaces
+// only where text follows them, and meet any run as long; earlier Qt weighs them every 4096 units,
+// and meets one only where spaces that take no room (form feeds) come first.
 inline constexpr qsizetype kMostSpacesToHang = 65535;
 
 // Whether Qt's layout of a line of `text` in `font` and `option`, wrapped at `lineWidth` in any
-// wrap mode, would never end: on a Qt that loses count, a line ends in more than kMostSpacesToHang
-// units of white space before more text, wider than `lineWidth`. Always false on Qt before 6.5.
+// wrap mode, would never end, as it loses count of more than kMostSpacesToHang units of white space
+// wider than the line.
 bool HasSpaceRunTooLongToWrap(const QString& text, const QFont& font, const QTextOption& option,
                               qreal lineWidth);

@@ -4,6 +4,7 @@
 // the wrap mode's check alone, and how text in which Qt's word wrap cannot break a long run
 // reaches a box.
 #include "BenchWindow.h"
+#include "TextBox.h"
 #include "TextKinds.h"
 #include "WrapCheck.h"
 
@@ -99,21 +100,30 @@ void BM_ShowUnbreakableRun(benchmark::State& state) {
   state.SetLabel(mode == QTextOption::WrapAnywhere ? "anywhere" : "at word boundaries");
 }
 
-// What choosing the wrap mode costs: the check alone, on 400k units of each kind of text in lines
-// of 4000 units, of 5000 and on one line, next to Qt's own floor, a plain box taking and painting
-// the same text in the mode the check chooses. The two alternate; the row's time is the check's,
+// What choosing the wrap mode costs: the checks alone, for runs of spaces and for runs too long to
+// wrap at words, on 400k units of each kind of text in lines of 4000 units, of 5000 and on one
+// line, next to Qt's own floor, a plain box taking and painting the same text in the mode the
+// result box chooses. The two alternate; the row's time is the check's,
 // `box` the plain box's median and `check/box` the ratio of the medians. A box lays out only the
 // lines it shows, while the check looks at every line longer than the limit.
 void BM_WrapCheck(benchmark::State& state) {
   const Kind& kind = kKinds[state.range(0)];
   const QString text = KindText(kind, 400'000, state.range(1));
   Window window;
-  const QTextDocument* result = window.box("RichEdit1")->document();
+  QPlainTextEdit* resultBox = window.box("RichEdit1");
+  const QTextDocument* result = resultBox->document();
+  const qreal lineWidth = resultBox->viewport()->width() - 2 * result->documentMargin();
   const auto check = [&] {
-    return HasLongUnbreakableRun(text, result->defaultFont(), result->defaultTextOption());
+    return HasSpaceRunTooLongToWrap(text, result->defaultFont(), result->defaultTextOption(),
+                                    lineWidth) ||
+           HasLongUnbreakableRun(text, result->defaultFont(), result->defaultTextOption());
   };
-  PlainBox plain(window,
-                 check() ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // In the wrap mode the result box ends up in.
+  ShowText(resultBox, text);
+  PlainBox plain(window, resultBox->lineWrapMode() == QPlainTextEdit::NoWrap
+                             ? QTextOption::NoWrap
+                             : resultBox->wordWrapMode());
+  resultBox->clear();
   std::vector<double> checks;
   std::vector<double> boxes;
   for (auto _ : state) {

@@ -72,6 +72,11 @@ inline constexpr Kind kKinds[] = {
     {"flag, space", u"\U0001F1F0\U0001F1F7 "},
     {"runs of flags across items", u"\U0001F1F0\U0001F1F7", u"", 1000, u" "},
     {"Chinese, runs of flags", u"\U0001F1F0\U0001F1F7", u"", 1000, u" \u4E2D"},
+    // Runs of spaces longer than Qt's layout counts, before text: Qt 6.5 and later never end
+    // wrapping them, and the boxes do not wrap.
+    {"runs of spaces", u" ", u"", 70000, u"a"},
+    {"runs of en spaces, emoji", u"\u2002", u"", 66667, u"\U0001F600"},
+    {"spaces, form feeds", u"\f", u"", 61440, u"    a"},
 };
 
 // `units` units of a kind of text, in lines of `lineLength` units, or on one line if it is 0.

@@ -229,71 +229,87 @@ void WrapCheckTest::answersAsQtsLayoutOnLongRunsOfFlags() {
 }
 
 void WrapCheckTest::answersAsQtsLayoutOnRunsOfSpaces_data() {
-  // A line of what stands before, the spaces repeated, and what follows; and whether Qt from 6.5
-  // on never ends laying it out at the row's width.
+  // A line of what stands before, the spaces repeated, and what follows; and whether Qt never ends
+  // laying it out at the row's width: Qt from 6.5 on, and earlier Qt.
   QTest::addColumn<QString>("before");
   QTest::addColumn<QString>("spaces");
   QTest::addColumn<int>("times");
   QTest::addColumn<QString>("after");
   QTest::addColumn<bool>("neverEnds");
+  QTest::addColumn<bool>("neverEndsBeforeQt65");
   const QString words = QString("a word ").repeated(20).trimmed();
   QTest::newRow("65 535 spaces, a letter") << ""
-                                           << " " << 65'535 << "a" << false;
+                                           << " " << 65'535 << "a" << false << false;
   QTest::newRow("65 536 spaces, a letter") << ""
-                                           << " " << 65'536 << "a" << true;
-  QTest::newRow("words, 65 535 spaces, words") << words << " " << 65'535 << words << false;
-  QTest::newRow("words, 65 536 spaces, words") << words << " " << 65'536 << words << true;
-  QTest::newRow("words, 70 000 spaces, words") << words << " " << 70'000 << words << true;
+                                           << " " << 65'536 << "a" << true << false;
+  QTest::newRow("words, 65 535 spaces, words") << words << " " << 65'535 << words << false << false;
+  QTest::newRow("words, 65 536 spaces, words") << words << " " << 65'536 << words << true << false;
+  QTest::newRow("words, 70 000 spaces, words") << words << " " << 70'000 << words << true << false;
   QTest::newRow("twice 65 536 spaces, a letter") << ""
-                                                 << " " << 2 * 65'536 << "a" << true;
-  QTest::newRow("en spaces, emoji") << "x" << u"\u2002"_s << 66'667 << "😀😀" << true;
-  QTest::newRow("ideographic spaces") << "中文" << u"\u3000"_s << 70'000 << "中文" << true;
-  QTest::newRow("Ogham spaces") << "" << u"\u1680"_s << 70'000 << "a" << true;
+                                                 << " " << 2 * 65'536 << "a" << true << false;
+  QTest::newRow("en spaces, emoji") << "x" << u"\u2002"_s << 66'667 << "😀😀" << true << false;
+  QTest::newRow("ideographic spaces") << "中文" << u"\u3000"_s << 70'000 << "中文" << true << false;
+  QTest::newRow("Ogham spaces") << "" << u"\u1680"_s << 70'000 << "a" << true << false;
   QTest::newRow("line tabulations") << "a"
-                                    << "\v" << 70'000 << "a" << true;
-  QTest::newRow("next lines") << "a" << u"\u0085"_s << 70'000 << "a" << true;
+                                    << "\v" << 70'000 << "a" << true << false;
+  QTest::newRow("next lines") << "a" << u"\u0085"_s << 70'000 << "a" << true << false;
   QTest::newRow("spaces, a no-break space") << "a"
-                                            << " " << 70'000 << u"\u00a0"_s << true;
-  QTest::newRow("no-break spaces") << "a" << u"\u00a0"_s << 70'000 << "a" << false;
-  QTest::newRow("spaces ending the line") << words << " " << 70'000 << "" << false;
-  QTest::newRow("spaces, a tab") << words << " " << 70'000 << "\ta" << false;
-  QTest::newRow("spaces, a line separator") << words << " " << 70'000 << u"\u2028a"_s << false;
+                                            << " " << 70'000 << u"\u00a0"_s << true << false;
+  QTest::newRow("no-break spaces") << "a" << u"\u00a0"_s << 70'000 << "a" << false << false;
+  QTest::newRow("spaces ending the line") << words << " " << 70'000 << "" << false << false;
+  QTest::newRow("spaces, a tab") << words << " " << 70'000 << "\ta" << false << false;
+  QTest::newRow("spaces, a line separator")
+      << words << " " << 70'000 << u"\u2028a"_s << false << false;
   // A mark joins a space's cluster and counts with it, unless one of the layout's items, 4096
   // units long at the most, starts with it.
   const QString markedSpace = u" \u0301"_s;
-  QTest::newRow("marked spaces, 65 534 units") << "" << markedSpace << 32'767 << "a" << false;
-  QTest::newRow("marked spaces, 65 536 units") << "" << markedSpace << 32'768 << "a" << true;
-  QTest::newRow("marked spaces across items") << "a" << markedSpace << 32'768 << "a" << false;
+  QTest::newRow("marked spaces, 65 534 units")
+      << "" << markedSpace << 32'767 << "a" << false << false;
+  QTest::newRow("marked spaces, 65 536 units")
+      << "" << markedSpace << 32'768 << "a" << true << false;
+  QTest::newRow("marked spaces across items")
+      << "a" << markedSpace << 32'768 << "a" << false << false;
   // The count the layout loses leaves the next line at a space, or inside a cluster, whose mark
   // it takes as text.
-  QTest::newRow("count ends at a space") << "  " << markedSpace << 32'768 << "a" << true;
-  QTest::newRow("count ends inside a cluster") << "a " << markedSpace << 32'768 << " a" << false;
-  // Form feeds take no room on a line: only spaces among them make a run wider than the line.
+  QTest::newRow("count ends at a space") << "  " << markedSpace << 32'768 << "a" << true << false;
+  QTest::newRow("count ends inside a cluster")
+      << "a " << markedSpace << 32'768 << " a" << false << false;
+  // Form feeds take no room on a line: only spaces among them make a run wider than the line. Qt
+  // before 6.5 weighs spaces every 4096 units, and only loses count of those after so many form
+  // feeds.
   QTest::newRow("form feeds") << "a"
-                              << "\f" << 70'000 << "a" << false;
+                              << "\f" << 70'000 << "a" << false << false;
   QTest::newRow("form feeds, one space") << "a"
-                                         << "\f" << 69'999 << " a" << false;
+                                         << "\f" << 69'999 << " a" << false << false;
   QTest::newRow("form feeds and spaces") << "a"
-                                         << "\f " << 35'000 << "a" << true;
+                                         << "\f " << 35'000 << "a" << true << false;
+  const QString spacesToAnItemsEnd(4096, u' ');
+  QTest::newRow("form feeds, spaces to an item's end")
+      << ""
+      << "\f" << 61'440 << spacesToAnItemsEnd + "a" << true << true;
+  QTest::newRow("form feeds, spaces to an item's end, the line's end")
+      << ""
+      << "\f" << 61'440 << spacesToAnItemsEnd << false << true;
 }
 
 void WrapCheckTest::answersAsQtsLayoutOnRunsOfSpaces() {
-  // Qt from 6.5 on counts the spaces that hang at the end of a line in 16 bits, and never ends
-  // laying out some lines with more: the check must answer yes exactly for those, in either wrap
-  // mode, and Qt's layout must show the fault where it has it, so that the rows test something.
+  // Qt counts the spaces that hang at the end of a line in 16 bits, and never ends laying out some
+  // lines with more: the check must answer yes exactly for those, in either wrap mode, and Qt's
+  // layout must show the fault where it has it, so that the rows test something.
   QFETCH(QString, before);
   QFETCH(QString, spaces);
   QFETCH(int, times);
   QFETCH(QString, after);
   QFETCH(bool, neverEnds);
+  QFETCH(bool, neverEndsBeforeQt65);
   const QString line = before + spaces.repeated(times) + after;
   constexpr qreal kLineWidth = 380;
-  const bool losesCount = QLibraryInfo::version() >= QVersionNumber(6, 5);
+  if (QLibraryInfo::version() < QVersionNumber(6, 5)) neverEnds = neverEndsBeforeQt65;
   for (const auto mode : {QTextOption::WrapAtWordBoundaryOrAnywhere, QTextOption::WrapAnywhere}) {
     QTextOption option;
     option.setWrapMode(mode);
-    QCOMPARE(LayoutNeverEnds(line, font, mode, kLineWidth), neverEnds && losesCount);
-    QCOMPARE(HasSpaceRunTooLongToWrap(line, font, option, kLineWidth), neverEnds && losesCount);
+    QCOMPARE(LayoutNeverEnds(line, font, mode, kLineWidth), neverEnds);
+    QCOMPARE(HasSpaceRunTooLongToWrap(line, font, option, kLineWidth), neverEnds);
   }
 }
 

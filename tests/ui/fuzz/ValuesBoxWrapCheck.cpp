@@ -5,8 +5,11 @@
 #include "WrapCheck.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStringView>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -39,12 +42,40 @@ constexpr QStringView kPalette[] = {
     // bidi controls, and the object replacement character
     u"\u202E", u"\u202C", u"\u2067", u"\u2069", u"\u200F", u"\uFFFC"};
 
-// A line a few times the longest run to wrap at words, so that runs pass the limit and Qt's items,
+// Hard characters around runs of spaces: every kind of white space, breaking or not, what shaping
+// joins to a space (marks, joiners, variation selectors, tags, modifiers, Thai's am), and text of
+// scripts, directions and fonts that stands after them.
+constexpr QStringView kSpacePalette[] = {
+    u" ",          u"  ",         u"\t",     u"\f",     u"\v",     u"\u0085",
+    u"\u00A0",     u"\u1680",     u"\u2002", u"\u2009", u"\u200A", u"\u205F",
+    u"\u3000",     u"\u2028",     u"\u202F", u"\u0301", u"\u20DD", u"\u200D",
+    u"\u200C",     u"\u200B",     u"\u2060", u"\u034F", u"\u00AD", u"\uFE0F",
+    u"\U000E0067", u"\U0001F3FB", u"\u0E33", u"a",      u"word",   u"\u4E2D",
+    u"\U0001F600", u"\U0001F1F0", u"\uFFFC", u"\u05E9", u"\u0645", u"-"};
+
+// How an input makes its line: the pieces it repeats, how often at the most, and how long the line
+// may grow.
+struct LineShape {
+  const QStringView* palette;
+  qsizetype paletteSize;
+  // A count of one byte spreads up to about 250 000 times this, over 32.
+  int spread;
+  // How often a segment with an exact count repeats its pieces at the most.
+  int mostRepeats;
+  qsizetype longestLine;
+};
+
+// Lines a few times the longest run to wrap at words, so that runs pass the limit and Qt's items,
 // 4096 units at the most, cut them anywhere; no longer, since Qt's layout of a long run, which
 // the check is held against, takes time quadratic in its length.
-constexpr qsizetype kLongestLine = 4 * kLongestRunToWrapAtWords;
-// How often a segment with an exact count repeats its pieces at the most.
-constexpr int kMostRepeats = 2 * kLongestRunToWrapAtWords + 1;
+constexpr LineShape kHardLine = {kPalette, std::size(kPalette), 1, 2 * kLongestRunToWrapAtWords + 1,
+                                 4 * kLongestRunToWrapAtWords};
+
+// Lines with runs of spaces past those that Qt's layout can count, twice over; laid out wrapping
+// anywhere, which takes time linear in their length.
+constexpr LineShape kLineOfSpaces = {kSpacePalette, std::size(kSpacePalette), 16,
+                                     2 * (kMostSpacesToHang + 1) + 1,
+                                     2 * (kMostSpacesToHang + 1) + 2 * kLongestRunToWrapAtWords};
 
 // How far apart the units are around which the run the check finds is held against Qt's.
 constexpr qsizetype kRunCheckSpacing = 1024;
@@ -66,38 +97,38 @@ struct FuzzedLine {
 
 // Each segment takes a byte whose two low bits tell how many pieces it holds (one piece as often as
 // two or three) and whose next bit how it counts its repeats, the count, and a byte for each piece.
-// A count of one byte spreads from one to a few thousand as the cube of its upper six bits, with
-// its two low bits added, so that most changes of a byte still make lines of other lengths, and
-// lengths of every parity; a count of two bytes is exact.
-FuzzedLine LineFromInput(QByteArrayView input) {
+// A count of one byte spreads from one to a few thousand (times the shape's spread) as the cube of
+// its upper six bits, with its two low bits added, so that most changes of a byte still make lines
+// of other lengths, and lengths of every parity; a count of two bytes is exact.
+FuzzedLine LineFromInput(QByteArrayView input, const LineShape& shape) {
   FuzzedLine line;
   QStringList segments;
   const auto byte = [&input](qsizetype at) { return static_cast<unsigned char>(input[at]); };
-  for (qsizetype at = 0; at < input.size() && line.text.size() < kLongestLine;) {
+  for (qsizetype at = 0; at < input.size() && line.text.size() < shape.longestLine;) {
     const int header = byte(at);
     const qsizetype pieces = std::max(1, header & 3);
     const bool exactCount = (header & 4) != 0;
     const qsizetype countBytes = exactCount ? 2 : 1;
     if (at + 1 + countBytes + pieces > input.size()) break;
     const int count = byte(at + 1);
-    const int repeats = exactCount
-                            ? 1 + (count | byte(at + 2) << 8) % kMostRepeats
-                            : 1 + (count & 3) + (count >> 2) * (count >> 2) * (count >> 2) / 32;
+    const int cube = (count >> 2) * (count >> 2) * (count >> 2);
+    const int repeats = exactCount ? 1 + (count | byte(at + 2) << 8) % shape.mostRepeats
+                                   : 1 + (count & 3) + cube * shape.spread / 32;
     at += 1 + countBytes;
     QString motif;
     for (qsizetype piece = 0; piece < pieces; ++piece) {
-      motif += kPalette[byte(at + piece) % std::size(kPalette)];
+      motif += shape.palette[byte(at + piece) % shape.paletteSize];
     }
     at += pieces;
     // No more than the line has room for, and one more to be cut.
     line.text += motif.repeated(
-        std::min<qsizetype>(repeats, (kLongestLine - line.text.size()) / motif.size() + 1));
+        std::min<qsizetype>(repeats, (shape.longestLine - line.text.size()) / motif.size() + 1));
     segments.append(QString("%1 × [%2]").arg(repeats).arg(CodePoints(motif)));
   }
   line.recipe = segments.join(" + ");
-  if (line.text.size() > kLongestLine) {
+  if (line.text.size() > shape.longestLine) {
     // Never between the halves of a surrogate pair, which no box is given.
-    qsizetype end = kLongestLine;
+    qsizetype end = shape.longestLine;
     if (line.text[end].isLowSurrogate()) --end;
     line.text.truncate(end);
     line.recipe += QString(", cut to %1 units").arg(end);
@@ -109,10 +140,17 @@ FuzzedLine LineFromInput(QByteArrayView input) {
 
 ValuesBoxWrapCheck::ValuesBoxWrapCheck() : box_(window_.findChild<QPlainTextEdit*>("RichEdit3")) {
   if (box_ == nullptr) qFatal("The window has no values box");
+  // The narrowest the box lays out lines: with its vertical scroll bar shown.
+  window_.show();
+  box_->setPlainText(QString("line\n").repeated(100));
+  if (!QTest::qWaitFor([this] { return box_->verticalScrollBar()->isVisible(); }))
+    qFatal("The values box shows no scroll bar");
+  narrowestLineWidth_ = box_->viewport()->width() - 2 * box_->document()->documentMargin();
+  box_->clear();
 }
 
 QString ValuesBoxWrapCheck::Disagreement(QByteArrayView input) {
-  const FuzzedLine line = LineFromInput(input);
+  const FuzzedLine line = LineFromInput(input, kHardLine);
   ShowText(box_, line.text);
   const QFont font = box_->document()->defaultFont();
   const QList<TextRun> runs = UnbreakableRuns(line.text, font);
@@ -149,4 +187,27 @@ QString ValuesBoxWrapCheck::Disagreement(QByteArrayView input) {
     }
   }
   return {};
+}
+
+QString ValuesBoxWrapCheck::SpaceRunDisagreement(QByteArrayView input) {
+  const FuzzedLine line = LineFromInput(input, kLineOfSpaces);
+  ShowText(box_, line.text);
+  // As scrolling through the box would. Where the box wraps a line that Qt's layout never gets
+  // past, this never returns, and the fuzzer reports the input as a time-out.
+  const QTextDocument* document = box_->document();
+  for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+    document->documentLayout()->blockBoundingRect(block);
+  }
+  const bool unwrapped = box_->lineWrapMode() == QPlainTextEdit::NoWrap;
+  const bool neverEnds = LayoutNeverEnds(line.text, document->defaultFont(),
+                                         QTextOption::WrapAnywhere, narrowestLineWidth_);
+  if (unwrapped == neverEnds) return {};
+  return QString(
+             "The box %1 the line, while Qt's layout of it, wrapped at %2, %3, in a line of %4: "
+             "%5")
+      .arg(unwrapped ? "does not wrap" : "wraps")
+      .arg(narrowestLineWidth_)
+      .arg(neverEnds ? "never ends" : "ends")
+      .arg(line.text.size())
+      .arg(line.recipe);
 }

@@ -1,5 +1,6 @@
 // The wrap mode the window's values box chooses for a long, hard line that a fuzzer's input
 // describes, and the runs the wrap check finds in it, held against Qt's own layout of the line.
+// Likewise whether the box wraps a line with long runs of spaces, which some Qt never gets past.
 #pragma once
 
 #include "Unit1.h"
@@ -21,7 +22,13 @@ class ValuesBoxWrapCheck {
   // what differs, and the line's recipe.
   QString Disagreement(QByteArrayView input);
 
+  // Empty where the box shows the input's line, of up to twice as many spaces in a row as Qt's
+  // layout can count and more, and wraps it exactly where Qt's layout of it, wrapping, ends;
+  // otherwise what differs, and the line's recipe.
+  QString SpaceRunDisagreement(QByteArrayView input);
+
  private:
   TForm1 window_;
   QPlainTextEdit* box_;
+  qreal narrowestLineWidth_ = 0;
 };

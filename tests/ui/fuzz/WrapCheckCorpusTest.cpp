@@ -1,4 +1,4 @@
-// Every input of the wrap check fuzzer's corpus, replayed: the window's values box must choose the
+// Every input of the wrap check fuzzers' corpora, replayed: the window's values box must choose the
 // wrap mode Qt's layout asks for on each line, with every Qt the program is built with.
 #include "ValuesBoxWrapCheck.h"
 
@@ -15,16 +15,21 @@ class WrapCheckCorpusTest : public QObject {
   void initTestCase() { check = std::make_unique<ValuesBoxWrapCheck>(); }
   void cleanupTestCase() { check.reset(); }
 
-  void valuesBoxWrapsAsQtsLayoutAsks_data();
+  void valuesBoxWrapsAsQtsLayoutAsks_data() { inputs(":/corpus"); }
   void valuesBoxWrapsAsQtsLayoutAsks();
+  void valuesBoxWrapsRunsOfSpacesWhereQtsLayoutEnds_data() { inputs(":/space-corpus"); }
+  void valuesBoxWrapsRunsOfSpacesWhereQtsLayoutEnds();
 
  private:
+  // A row for each input in `folder`.
+  static void inputs(const QString& folder);
+
   std::unique_ptr<ValuesBoxWrapCheck> check;
 };
 
-void WrapCheckCorpusTest::valuesBoxWrapsAsQtsLayoutAsks_data() {
+void WrapCheckCorpusTest::inputs(const QString& folder) {
   QTest::addColumn<QByteArray>("input");
-  const QDir corpus(":/corpus");
+  const QDir corpus(folder);
   const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
   QVERIFY(!names.isEmpty());
   for (const QString& name : names) {
@@ -37,6 +42,12 @@ void WrapCheckCorpusTest::valuesBoxWrapsAsQtsLayoutAsks_data() {
 void WrapCheckCorpusTest::valuesBoxWrapsAsQtsLayoutAsks() {
   QFETCH(QByteArray, input);
   const QString disagreement = check->Disagreement(input);
+  QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+}
+
+void WrapCheckCorpusTest::valuesBoxWrapsRunsOfSpacesWhereQtsLayoutEnds() {
+  QFETCH(QByteArray, input);
+  const QString disagreement = check->SpaceRunDisagreement(input);
   QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
 }
 

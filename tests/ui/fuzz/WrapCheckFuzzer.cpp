@@ -1,6 +1,7 @@
 // Holds the wrap mode the window's values box chooses for a long, hard line, and the runs the wrap
 // check finds in it, against Qt's own layout of that line: an input that makes them differ stops
-// the fuzzer with the line's recipe.
+// the fuzzer with the line's recipe. Built as the space run fuzzer, it holds whether the box wraps
+// a line with runs of spaces against whether Qt's layout of it, wrapping, ever ends.
 #include "ValuesBoxWrapCheck.h"
 
 #include <QApplication>
@@ -29,8 +30,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const QString disagreement = check->Disagreement(
-      QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+  const QByteArrayView input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+#if defined(QUORVANE_SPACE_RUN_FUZZER)
+  const QString disagreement = check->SpaceRunDisagreement(input);
+#else
+  const QString disagreement = check->Disagreement(input);
+#endif
   if (!disagreement.isEmpty()) {
     std::fprintf(stderr, "%s\n", qUtf8Printable(disagreement));
     std::abort();
