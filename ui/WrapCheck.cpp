@@ -406,9 +406,9 @@ class LineLayout {
 // A character that HarfBuzz shapes into a cluster of its own when a space stands next to it: none
 // that joins the character before it (a mark, a joiner, half of a pair, the am of Thai and Lao,
 // which shaping splits into a mark for the character before and a vowel), and no space.
-bool StandsAlone(QChar unit) {
-  if (unit == u'\u0E33' || unit == u'\u0EB3') return false;
-  switch (unit.category()) {
+bool StandsAlone(char32_t code) {
+  if (code == u'\u0E33' || code == u'\u0EB3') return false;
+  switch (QChar::category(code)) {
     case QChar::Letter_Uppercase:
     case QChar::Letter_Lowercase:
     case QChar::Letter_Titlecase:
@@ -439,7 +439,8 @@ bool CertainBreakAt(const QString& line, qsizetype i) {
   const auto chinese = [](QChar unit) {
     return (unit >= u'\u4E00' && unit <= u'\u9FFF') || (unit >= u'\u3400' && unit <= u'\u4DBF');
   };
-  return i >= 2 && ((line[i - 1] == u' ' && StandsAlone(line[i]) && StandsAlone(line[i - 2])) ||
+  return i >= 2 && ((line[i - 1] == u' ' && StandsAlone(line[i].unicode()) &&
+                     StandsAlone(line[i - 2].unicode())) ||
                     (chinese(line[i - 1]) && chinese(line[i])));
 }
 
@@ -488,10 +489,19 @@ bool EndsALine(QChar unit) {
          unit == QTextBeginningOfFrame || unit == QTextEndOfFrame;
 }
 
-// Whether a unit may belong to a cluster that starts with a space: a space at which a line may
-// break, or a character that shaping may join to the one before it.
-bool MayHangWithSpaces(QChar unit) {
-  return (unit.isSpace() && unit.decompositionTag() != QChar::NoBreak) || !StandsAlone(unit);
+// How many units from `line[i]` on may belong to a cluster that starts with a space: those of a
+// space at which a line may break, or of a character that shaping may join to the one before it
+// (a pictograph only after a joiner); none for any other.
+qsizetype UnitsThatMayHangWithSpaces(const QString& line, qsizetype i) {
+  const QChar unit = line[i];
+  if (unit.isSpace()) return unit.decompositionTag() != QChar::NoBreak ? 1 : 0;
+  const bool pair = unit.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate();
+  const char32_t code = pair ? QChar::surrogateToUcs4(unit, line[i + 1]) : unit.unicode();
+  if (StandsAlone(code) ||
+      (QChar::category(code) == QChar::Symbol_Other && (i == 0 || line[i - 1] != u'\u200D'))) {
+    return 0;
+  }
+  return pair ? 2 : 1;
 }
 
 // Whether a line holds a run of spaces that Qt's layout never gets past. Such a run lies in a
@@ -503,7 +513,9 @@ bool LineHasSpaceRunTooLongToWrap(const QString& line, const QFont& font, const 
     std::optional<LineLayout> layout;
     for (qsizetype start = 0; start < line.size();) {
       qsizetype end = start;
-      while (end < line.size() && MayHangWithSpaces(line[end])) ++end;
+      for (qsizetype units; end < line.size() && (units = UnitsThatMayHangWithSpaces(line, end));) {
+        end += units;
+      }
       if (end - start > kMostSpacesToHang) {
         if (!layout) layout.emplace(line, font, option);
         if (layout->SpaceRunNeverEnds(start, end, lineWidth)) return true;

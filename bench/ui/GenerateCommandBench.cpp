@@ -1,8 +1,8 @@
 // The "生成SQL" command end to end, from the click until the result box holds the result and has
 // painted it, next to Qt's own floor, a plain box taking and painting the same text, in the same
 // run. Statements of 100 KB, 1 MB and 10 MB, each as many short lines and as one long line. Then
-// the wrap mode's check alone, and how text in which Qt's word wrap cannot break a long run
-// reaches a box.
+// the wrap mode's check alone, each kind of text shown at two lengths, and how text in which Qt's
+// word wrap cannot break a long run reaches a box.
 #include "BenchWindow.h"
 #include "TextBox.h"
 #include "TextKinds.h"
@@ -150,6 +150,24 @@ void BM_WrapCheck(benchmark::State& state) {
                      .toStdString());
 }
 
+// Each kind of text shown in the result box on one line, which the box lays out whole, at two
+// lengths: about four times as long for four times the text shows that Qt's layout of it, in the
+// wrap mode the box chooses, takes time linear in its length.
+void BM_ShowKind(benchmark::State& state) {
+  const Kind& kind = kKinds[state.range(0)];
+  const QString text = KindText(kind, state.range(1), 0);
+  Window window;
+  QPlainTextEdit* box = window.box("RichEdit1");
+  for (auto _ : state) {
+    ShowText(box, text);
+    window.paintResult();
+    state.PauseTiming();
+    box->clear();
+    state.ResumeTiming();
+  }
+  state.SetLabel(kind.label);
+}
+
 // A long run entering a values box the ways users bring it: pasted, then deleted and brought back
 // by undo. Time linear in its length shows that each way of entering it wraps it anywhere, no-break
 // spaces included.
@@ -227,6 +245,12 @@ BENCHMARK(BM_WrapCheck)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ShowKind)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kKinds) - 1, 1), {100'000, 400'000}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_PasteDeleteUndoUnbreakableRun)
     ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
