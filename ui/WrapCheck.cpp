@@ -174,6 +174,13 @@ class LineLayout {
     return false;
   }
 
+  // Whether the layout aligns tabs, and so takes them apart from spaces: where the option aligns
+  // text horizontally.
+  static bool TakesTabsApart(const QTextOption& option) {
+    return (option.alignment() &
+            (Qt::AlignLeft | Qt::AlignRight | Qt::AlignCenter | Qt::AlignJustify)) != 0;
+  }
+
   // Whether the layout takes the cluster at `line[i]` as a space that may hang after a line: one at
   // which a line may break, in none of the items that the layout takes apart.
   bool HangingSpace(qsizetype i) const { return BreakingSpace(i) && !TakenApart(i); }
@@ -184,14 +191,12 @@ class LineLayout {
 
  private:
   // Whether `line[i]` is in an item that the layout takes apart from text and spaces: a line
-  // separator, an object, or a tab where the option aligns text horizontally.
+  // separator, an object, or a tab that it aligns.
   bool TakenApart(qsizetype i) const {
     const auto flags =
         engine_.layoutData->items[engine_.findItem(static_cast<int>(i))].analysis.flags;
-    constexpr Qt::Alignment kTabsApart =
-        Qt::AlignLeft | Qt::AlignRight | Qt::AlignCenter | Qt::AlignJustify;
     return flags == QScriptAnalysis::LineOrParagraphSeparator || flags == QScriptAnalysis::Object ||
-           (flags == QScriptAnalysis::Tab && (option_.alignment() & kTabsApart) != 0);
+           (flags == QScriptAnalysis::Tab && TakesTabsApart(option_));
   }
 
   // What a stretch of the line shows of the run around a unit: the run, where its start and end
@@ -489,12 +494,18 @@ bool EndsALine(QChar unit) {
          unit == QTextBeginningOfFrame || unit == QTextEndOfFrame;
 }
 
-// How many units from `line[i]` on may belong to a cluster that starts with a space: those of a
-// space at which a line may break, or of a character that shaping may join to the one before it
-// (a pictograph only after a joiner); none for any other.
-qsizetype UnitsThatMayHangWithSpaces(const QString& line, qsizetype i) {
+// Whether `unit` is a space at which a line may break and which the layout may hang after a line:
+// any such space but a tab where the layout aligns tabs.
+bool MayHangAsSpace(QChar unit, bool tabsHang) {
+  return unit.isSpace() && unit.decompositionTag() != QChar::NoBreak && (tabsHang || unit != u'\t');
+}
+
+// How many units from `line[i]` on may belong to a cluster that starts with a space that hangs:
+// those of such a space, or of a character that shaping may join to the one before it (a
+// pictograph only after a joiner); none for any other.
+qsizetype UnitsThatMayHangWithSpaces(const QString& line, qsizetype i, bool tabsHang) {
   const QChar unit = line[i];
-  if (unit.isSpace()) return unit.decompositionTag() != QChar::NoBreak ? 1 : 0;
+  if (unit.isSpace()) return MayHangAsSpace(unit, tabsHang) ? 1 : 0;
   const bool pair = unit.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate();
   const char32_t code = pair ? QChar::surrogateToUcs4(unit, line[i + 1]) : unit.unicode();
   if (StandsAlone(code) ||
@@ -505,22 +516,28 @@ qsizetype UnitsThatMayHangWithSpaces(const QString& line, qsizetype i) {
 }
 
 // Whether a line holds a run of spaces that Qt's layout never gets past. Such a run lies in a
-// stretch of units that may hang with spaces, longer than the spaces the layout can count; the
-// layout shapes only those.
+// stretch of units that may hang with spaces from a space on, longer than the spaces the layout
+// can count; the layout shapes only those.
 bool LineHasSpaceRunTooLongToWrap(const QString& line, const QFont& font, const QTextOption& option,
                                   QFixed lineWidth) {
+  const bool tabsHang = !LineLayout::TakesTabsApart(option);
   try {
     std::optional<LineLayout> layout;
     for (qsizetype start = 0; start < line.size();) {
+      if (!MayHangAsSpace(line[start], tabsHang)) {
+        ++start;
+        continue;
+      }
       qsizetype end = start;
-      for (qsizetype units; end < line.size() && (units = UnitsThatMayHangWithSpaces(line, end));) {
+      for (qsizetype units;
+           end < line.size() && (units = UnitsThatMayHangWithSpaces(line, end, tabsHang));) {
         end += units;
       }
       if (end - start > kMostSpacesToHang) {
         if (!layout) layout.emplace(line, font, option);
         if (layout->SpaceRunNeverEnds(start, end, lineWidth)) return true;
       }
-      start = end + 1;
+      start = end;
     }
     return false;
   } catch (const std::bad_alloc&) {

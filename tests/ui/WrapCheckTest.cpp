@@ -269,6 +269,10 @@ void WrapCheckTest::answersAsQtsLayoutOnRunsOfSpaces_data() {
       << "" << markedSpace << 32'768 << "a" << true << false;
   QTest::newRow("marked spaces across items")
       << "a" << markedSpace << 32'768 << "a" << false << false;
+  // A pictograph joins a space's cluster after a joiner, and not alone.
+  QTest::newRow("spaces with joined emoji")
+      << "" << u" \u200d😀"_s << 16'384 << "a" << true << false;
+  QTest::newRow("spaces and emoji") << "" << u" 😀"_s << 32'768 << "a" << false << false;
   // The count the layout loses leaves the next line at a space, or inside a cluster, whose mark
   // it takes as text.
   QTest::newRow("count ends at a space") << "  " << markedSpace << 32'768 << "a" << true << false;
