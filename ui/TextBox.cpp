@@ -113,11 +113,11 @@ void SetWrap(QPlainTextEdit* box, Wrap wrap) {
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-// The narrowest the box lays out lines: its text area with the vertical scroll bar shown, less the
-// document's margins.
-qreal NarrowestLineWidth(const QPlainTextEdit* box) {
-  return box->contentsRect().width() - box->verticalScrollBar()->sizeHint().width() -
-         2 * box->document()->documentMargin();
+// The widths the box lays out lines at: its text area with the vertical scroll bar shown and
+// without, less the document's margins.
+QList<qreal> LineWidths(const QPlainTextEdit* box) {
+  const qreal widest = box->contentsRect().width() - 2 * box->document()->documentMargin();
+  return {widest - box->verticalScrollBar()->sizeHint().width(), widest};
 }
 
 // How the box must lay out `text` to show it in time linear in its size, or at all, where it
@@ -127,7 +127,7 @@ Wrap WrapFitFor(const QPlainTextEdit* box, const QString& text, Wrap given = Wra
   const QTextDocument* document = box->document();
   const QFont font = document->defaultFont();
   const QTextOption option = document->defaultTextOption();
-  if (HasSpaceRunTooLongToWrap(text, font, option, NarrowestLineWidth(box))) return Wrap::Not;
+  if (HasSpaceRunTooLongToWrap(text, font, option, LineWidths(box))) return Wrap::Not;
   if (given == Wrap::AtWords && HasLongUnbreakableRun(text, font, option)) return Wrap::Anywhere;
   return given;
 }

@@ -95,13 +95,14 @@ class LineLayout {
     }
   }
 
-  // Whether Qt's layout, wrapping the line at `lineWidth`, never ends once it reaches one of the
-  // runs of spaces in [from, to), outside which no such run reaches. The layout takes the clusters
-  // that start with a space at which a line may break as spaces that hang after the line until
-  // other text follows; where it weighs them and finds them wider than the line, the line ends,
-  // with their count cut to 16 bits. The next line starts after as many as that count says, inside
-  // them: once it holds nothing and the count says none, it is laid out again.
-  bool SpaceRunNeverEnds(qsizetype from, qsizetype to, QFixed lineWidth) const {
+  // Whether Qt's layout, wrapping the line at any of `lineWidths`, never ends once it reaches one
+  // of the runs of spaces in [from, to), outside which no such run reaches. The layout takes the
+  // clusters that start with a space at which a line may break as spaces that hang after the line
+  // until other text follows; where it weighs them and finds them wider than the line, the line
+  // ends, with their count cut to 16 bits. The next line starts after as many as that count says,
+  // inside them: once it holds nothing and the count says none, it is laid out again.
+  bool SpaceRunNeverEnds(qsizetype from, qsizetype to,
+                         const std::vector<QFixed>& lineWidths) const {
     if (attributes_ == nullptr) return true;  // out of memory: not wrapping is the safe answer
     const qsizetype stretchFrom = StretchStart(std::max<qsizetype>(0, from - 2 * kShapingMargin));
     const qsizetype stretchTo = StretchEnd(std::min(size(), to + kShapingMargin + 1));
@@ -143,30 +144,32 @@ class LineLayout {
           }
         }
         weighings.push_back(end);
-        // Where a line reaches the spaces, and whether it holds anything yet; the first may.
-        qsizetype at = start;
-        bool lineHoldsText = true;
-        for (;;) {
-          // The first place the layout weighs the spaces from `at` on and finds them too wide.
-          auto weighing = std::upper_bound(weighings.begin(), weighings.end(), at);
-          while (weighing != weighings.end() && roomFrom(at) - roomFrom(*weighing) <= lineWidth) {
-            ++weighing;
+        for (const QFixed lineWidth : lineWidths) {
+          // Where a line reaches the spaces, and whether it holds anything yet; the first may.
+          qsizetype at = start;
+          bool lineHoldsText = true;
+          for (;;) {
+            // The first place the layout weighs the spaces from `at` on and finds them too wide.
+            auto weighing = std::upper_bound(weighings.begin(), weighings.end(), at);
+            while (weighing != weighings.end() && roomFrom(at) - roomFrom(*weighing) <= lineWidth) {
+              ++weighing;
+            }
+            if (weighing == weighings.end()) break;
+            const auto counted = static_cast<unsigned short>(*weighing - at);
+            if (counted == 0) {
+              if (!lineHoldsText) return true;
+              lineHoldsText = false;
+              continue;
+            }
+            at += counted;
+            if (at == end) break;
+            // A line that starts inside a cluster takes the rest of it as text, unless it is a
+            // space.
+            lineHoldsText = !startsACluster(at) && !BreakingSpace(at);
+            if (!lineHoldsText) continue;
+            while (!startsACluster(at)) ++at;
+            if (at == end) break;
           }
-          if (weighing == weighings.end()) break;
-          const auto counted = static_cast<unsigned short>(*weighing - at);
-          if (counted == 0) {
-            if (!lineHoldsText) return true;
-            lineHoldsText = false;
-            continue;
-          }
-          at += counted;
-          if (at == end) break;
-          // A line that starts inside a cluster takes the rest of it as text, unless it is a
-          // space.
-          lineHoldsText = !startsACluster(at) && !BreakingSpace(at);
-          if (!lineHoldsText) continue;
-          while (!startsACluster(at)) ++at;
-          if (at == end) break;
         }
       }
       start = end;
@@ -501,15 +504,15 @@ bool MayHangAsSpace(QChar unit, bool tabsHang) {
 }
 
 // How many units from `line[i]` on may belong to a cluster that starts with a space that hangs:
-// those of such a space, or of a character that shaping may join to the one before it (a
-// pictograph only after a joiner); none for any other.
+// those of such a space, of anything after a joiner, or of a character that shaping may join to
+// the one before it (no pictograph, which only a joiner joins); none for any other.
 qsizetype UnitsThatMayHangWithSpaces(const QString& line, qsizetype i, bool tabsHang) {
   const QChar unit = line[i];
   if (unit.isSpace()) return MayHangAsSpace(unit, tabsHang) ? 1 : 0;
   const bool pair = unit.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate();
   const char32_t code = pair ? QChar::surrogateToUcs4(unit, line[i + 1]) : unit.unicode();
-  if (StandsAlone(code) ||
-      (QChar::category(code) == QChar::Symbol_Other && (i == 0 || line[i - 1] != u'\u200D'))) {
+  const bool afterAJoiner = i > 0 && line[i - 1] == u'\u200D';
+  if (!afterAJoiner && (StandsAlone(code) || QChar::category(code) == QChar::Symbol_Other)) {
     return 0;
   }
   return pair ? 2 : 1;
@@ -519,7 +522,7 @@ qsizetype UnitsThatMayHangWithSpaces(const QString& line, qsizetype i, bool tabs
 // stretch of units that may hang with spaces from a space on, longer than the spaces the layout
 // can count; the layout shapes only those.
 bool LineHasSpaceRunTooLongToWrap(const QString& line, const QFont& font, const QTextOption& option,
-                                  QFixed lineWidth) {
+                                  const std::vector<QFixed>& lineWidths) {
   const bool tabsHang = !LineLayout::TakesTabsApart(option);
   try {
     std::optional<LineLayout> layout;
@@ -535,7 +538,7 @@ bool LineHasSpaceRunTooLongToWrap(const QString& line, const QFont& font, const 
       }
       if (end - start > kMostSpacesToHang) {
         if (!layout) layout.emplace(line, font, option);
-        if (layout->SpaceRunNeverEnds(start, end, lineWidth)) return true;
+        if (layout->SpaceRunNeverEnds(start, end, lineWidths)) return true;
       }
       start = end;
     }
@@ -584,10 +587,13 @@ bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOp
 }
 
 bool HasSpaceRunTooLongToWrap(const QString& text, const QFont& font, const QTextOption& option,
-                              qreal lineWidth) {
+                              const QList<qreal>& lineWidths) {
   // As the layout takes a line's width.
-  const QFixed width = QFixed::fromReal(qBound(0.0, lineWidth, qreal(QFIXED_MAX)));
+  std::vector<QFixed> widths;
+  for (const qreal width : lineWidths) {
+    widths.push_back(QFixed::fromReal(qBound(0.0, width, qreal(QFIXED_MAX))));
+  }
   return AnyLineLongerThan(text, kMostSpacesToHang, [&](const QString& line) {
-    return LineHasSpaceRunTooLongToWrap(line, font, option, width);
+    return LineHasSpaceRunTooLongToWrap(line, font, option, widths);
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QFont;
@@ -36,8 +37,8 @@ bool HasLongUnbreakableRun(const QString& text, const QFont& font, const QTextOp
 // and meets one only where spaces that take no room (form feeds) come first.
 inline constexpr qsizetype kMostSpacesToHang = 65535;
 
-// Whether Qt's layout of a line of `text` in `font` and `option`, wrapped at `lineWidth` in any
-// wrap mode, would never end, as it loses count of more than kMostSpacesToHang units of white space
-// wider than the line.
+// Whether Qt's layout of a line of `text` in `font` and `option`, wrapped at any of `lineWidths` in
+// any wrap mode, would never end, as it loses count of more than kMostSpacesToHang units of white
+// space wider than the line. (Where it loses count depends on the width, not always the narrower.)
 bool HasSpaceRunTooLongToWrap(const QString& text, const QFont& font, const QTextOption& option,
-                              qreal lineWidth);
+                              const QList<qreal>& lineWidths);

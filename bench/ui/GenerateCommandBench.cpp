@@ -112,10 +112,10 @@ void BM_WrapCheck(benchmark::State& state) {
   Window window;
   QPlainTextEdit* resultBox = window.box("RichEdit1");
   const QTextDocument* result = resultBox->document();
-  const qreal lineWidth = resultBox->viewport()->width() - 2 * result->documentMargin();
+  const QList<qreal> lineWidths = {resultBox->viewport()->width() - 2 * result->documentMargin()};
   const auto check = [&] {
     return HasSpaceRunTooLongToWrap(text, result->defaultFont(), result->defaultTextOption(),
-                                    lineWidth) ||
+                                    lineWidths) ||
            HasLongUnbreakableRun(text, result->defaultFont(), result->defaultTextOption());
   };
   // In the wrap mode the result box ends up in.

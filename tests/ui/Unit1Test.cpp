@@ -238,10 +238,11 @@ void Unit1Test::boxSettings() {
 void Unit1Test::scrollBarOnlyWhileTextIsTaller() {
   auto* edit = box("RichEdit3");
   QVERIFY(!edit->verticalScrollBar()->isVisible());
+  // The widths the box lays out lines at, which decide whether it wraps runs of spaces.
+  QCOMPARE(edit->viewport()->width(), edit->contentsRect().width());
   edit->setPlainText(QString(u'x').repeated(10000));  // one line, wrapped many times
   QTRY_VERIFY(edit->verticalScrollBar()->isVisible());
   QVERIFY(!edit->horizontalScrollBar()->isVisible());
-  // The narrowest the box lays out lines, which decides whether it wraps runs of spaces.
   QCOMPARE(edit->viewport()->width(),
            edit->contentsRect().width() - edit->verticalScrollBar()->sizeHint().width());
   QCOMPARE(edit->toPlainText(), QString(u'x').repeated(10000));  // wrapping adds no line break

@@ -2,6 +2,7 @@
 #include "WrapCheck.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QRandomGenerator>
@@ -39,6 +40,7 @@ class WrapCheckTest : public QObject {
   void answersAsQtsLayoutOnLongRunsOfFlags();
   void answersAsQtsLayoutOnRunsOfSpaces_data();
   void answersAsQtsLayoutOnRunsOfSpaces();
+  void answersForEveryWidthOfTheLine();
 
  private:
   void expectAnswerOfQtsLayout(const QString& line, const QString& what);
@@ -269,9 +271,9 @@ void WrapCheckTest::answersAsQtsLayoutOnRunsOfSpaces_data() {
       << "" << markedSpace << 32'768 << "a" << true << false;
   QTest::newRow("marked spaces across items")
       << "a" << markedSpace << 32'768 << "a" << false << false;
-  // A pictograph joins a space's cluster after a joiner, and not alone.
-  QTest::newRow("spaces with joined emoji")
-      << "" << u" \u200d😀"_s << 16'384 << "a" << true << false;
+  // A pictograph joins a space's cluster after a joiner, whatever its category, and not alone.
+  QTest::newRow("spaces with a joined double exclamation mark")
+      << QString(40'000, u' ') + u"\u200d\u203c"_s << " " << 30'000 << "a" << true << false;
   QTest::newRow("spaces and emoji") << "" << u" 😀"_s << 32'768 << "a" << false << false;
   // The count the layout loses leaves the next line at a space, or inside a cluster, whose mark
   // it takes as text.
@@ -313,8 +315,28 @@ void WrapCheckTest::answersAsQtsLayoutOnRunsOfSpaces() {
     QTextOption option;
     option.setWrapMode(mode);
     QCOMPARE(LayoutNeverEnds(line, font, mode, kLineWidth), neverEnds);
-    QCOMPARE(HasSpaceRunTooLongToWrap(line, font, option, kLineWidth), neverEnds);
+    QCOMPARE(HasSpaceRunTooLongToWrap(line, font, option, {kLineWidth}), neverEnds);
   }
+}
+
+void WrapCheckTest::answersForEveryWidthOfTheLine() {
+  // Where Qt's layout loses count depends on the line's width, and a box lays out lines at two,
+  // with its scroll bar and without: here two groups of spaces among form feeds, 61 440 units
+  // apart, and form feeds to 4096 units past 65 536. Qt 6.4 weighs spaces where each of its items
+  // ends, and loses count at a width that the first group fits in; later Qt weighs them all before
+  // the letter, and loses count at a width that the second group does not fit in.
+  const QString group(100, u' ');
+  const QString line = group + QString(61'340, u'\f') + group + QString(8'092, u'\f') + "b";
+  const qreal groupWidth = QFontMetricsF(font).horizontalAdvance(group);
+  const qreal narrow = 0.9 * groupWidth;
+  const qreal wide = 1.5 * groupWidth;
+  const bool neverEndsWhenNarrow = LayoutNeverEnds(line, font, QTextOption::WrapAnywhere, narrow);
+  const bool neverEndsWhenWide = LayoutNeverEnds(line, font, QTextOption::WrapAnywhere, wide);
+  QVERIFY(neverEndsWhenNarrow != neverEndsWhenWide);
+  const QTextOption option;
+  QCOMPARE(HasSpaceRunTooLongToWrap(line, font, option, {narrow}), neverEndsWhenNarrow);
+  QCOMPARE(HasSpaceRunTooLongToWrap(line, font, option, {wide}), neverEndsWhenWide);
+  QVERIFY(HasSpaceRunTooLongToWrap(line, font, option, {narrow, wide}));
 }
 
 void WrapCheckTest::expectAnswerOfQtsLayout(const QString& line, const QString& what) {

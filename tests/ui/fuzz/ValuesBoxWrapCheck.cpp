@@ -43,15 +43,16 @@ constexpr QStringView kPalette[] = {
     u"\u202E", u"\u202C", u"\u2067", u"\u2069", u"\u200F", u"\uFFFC"};
 
 // Hard characters around runs of spaces: every kind of white space, breaking or not, what shaping
-// joins to a space (marks, joiners, variation selectors, tags, modifiers, Thai's am), and text of
-// scripts, directions and fonts that stands after them.
+// joins to a space (marks, joiners, variation selectors, tags, modifiers, Thai's am, pictographs
+// after a joiner, whatever their category), and text of scripts, directions and fonts that stands
+// after them.
 constexpr QStringView kSpacePalette[] = {
-    u" ",          u"  ",         u"\t",     u"\f",     u"\v",     u"\u0085",
-    u"\u00A0",     u"\u1680",     u"\u2002", u"\u2009", u"\u200A", u"\u205F",
-    u"\u3000",     u"\u2028",     u"\u202F", u"\u0301", u"\u20DD", u"\u200D",
-    u"\u200C",     u"\u200B",     u"\u2060", u"\u034F", u"\u00AD", u"\uFE0F",
-    u"\U000E0067", u"\U0001F3FB", u"\u0E33", u"a",      u"word",   u"\u4E2D",
-    u"\U0001F600", u"\U0001F1F0", u"\uFFFC", u"\u05E9", u"\u0645", u"-"};
+    u" ",      u"  ",           u"\t",         u"\f",         u"\v",         u"\u0085", u"\u00A0",
+    u"\u1680", u"\u2002",       u"\u2009",     u"\u200A",     u"\u205F",     u"\u3000", u"\u2028",
+    u"\u202F", u"\u0301",       u"\u20DD",     u"\u200D",     u"\u200C",     u"\u200B", u"\u2060",
+    u"\u034F", u"\u00AD",       u"\uFE0F",     u"\U000E0067", u"\U0001F3FB", u"\u0E33", u"a",
+    u"word",   u"\u4E2D",       u"\U0001F600", u"\U0001F1F0", u"\uFFFC",     u"\u05E9", u"\u0645",
+    u"-",      u"\u200D\u203C", u"\u2194"};
 
 // How an input makes its line: the pieces it repeats, how often at the most, and how long the line
 // may grow.
@@ -140,12 +141,17 @@ FuzzedLine LineFromInput(QByteArrayView input, const LineShape& shape) {
 
 ValuesBoxWrapCheck::ValuesBoxWrapCheck() : box_(window_.findChild<QPlainTextEdit*>("RichEdit3")) {
   if (box_ == nullptr) qFatal("The window has no values box");
-  // The narrowest the box lays out lines: with its vertical scroll bar shown.
+  // The widths the box lays out lines at: without its vertical scroll bar and with it.
   window_.show();
+  const auto lineWidth = [this] {
+    return box_->viewport()->width() - 2 * box_->document()->documentMargin();
+  };
+  if (!QTest::qWaitForWindowExposed(&window_)) qFatal("The window does not show");
+  lineWidths_.append(lineWidth());
   box_->setPlainText(QString("line\n").repeated(100));
   if (!QTest::qWaitFor([this] { return box_->verticalScrollBar()->isVisible(); }))
     qFatal("The values box shows no scroll bar");
-  narrowestLineWidth_ = box_->viewport()->width() - 2 * box_->document()->documentMargin();
+  lineWidths_.append(lineWidth());
   box_->clear();
 }
 
@@ -199,14 +205,18 @@ QString ValuesBoxWrapCheck::SpaceRunDisagreement(QByteArrayView input) {
     document->documentLayout()->blockBoundingRect(block);
   }
   const bool unwrapped = box_->lineWrapMode() == QPlainTextEdit::NoWrap;
-  const bool neverEnds = LayoutNeverEnds(line.text, document->defaultFont(),
-                                         QTextOption::WrapAnywhere, narrowestLineWidth_);
+  const auto neverEndsAt = [&](qreal lineWidth) {
+    return LayoutNeverEnds(line.text, document->defaultFont(), QTextOption::WrapAnywhere,
+                           lineWidth);
+  };
+  const bool neverEnds = std::any_of(lineWidths_.begin(), lineWidths_.end(), neverEndsAt);
   if (unwrapped == neverEnds) return {};
   return QString(
-             "The box %1 the line, while Qt's layout of it, wrapped at %2, %3, in a line of %4: "
-             "%5")
+             "The box %1 the line, while Qt's layout of it, wrapped at %2 or %3, %4, in a line of "
+             "%5: %6")
       .arg(unwrapped ? "does not wrap" : "wraps")
-      .arg(narrowestLineWidth_)
+      .arg(lineWidths_[0])
+      .arg(lineWidths_[1])
       .arg(neverEnds ? "never ends" : "ends")
       .arg(line.text.size())
       .arg(line.recipe);

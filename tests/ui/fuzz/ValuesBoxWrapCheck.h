@@ -23,12 +23,12 @@ class ValuesBoxWrapCheck {
   QString Disagreement(QByteArrayView input);
 
   // Empty where the box shows the input's line, of up to twice as many spaces in a row as Qt's
-  // layout can count and more, and wraps it exactly where Qt's layout of it, wrapping, ends;
-  // otherwise what differs, and the line's recipe.
+  // layout can count and more, and wraps it exactly where Qt's layout of it, wrapping at the widths
+  // the box lays out at, ends; otherwise what differs, and the line's recipe.
   QString SpaceRunDisagreement(QByteArrayView input);
 
  private:
   TForm1 window_;
   QPlainTextEdit* box_;
-  qreal narrowestLineWidth_ = 0;
+  QList<qreal> lineWidths_;
 };
