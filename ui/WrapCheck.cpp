@@ -40,35 +40,21 @@ class LineLayout {
       : line_(line), font_(font), option_(option), engine_(line, font) {
     engine_.option = option;
     engine_.itemize();
-    const QScriptItemArray& items = engine_.layoutData->items;
-    std::vector<QUnicodeTools::ScriptItem> scripts;
-    scripts.reserve(static_cast<std::size_t>(items.size()));
-    for (const QScriptItem& item : items) {
-      scripts.push_back({item.position, QChar::Script(item.analysis.script)});
-    }
-    // As the layout asks for them (QTextEngine::attributes()), without its room for glyphs.
-    attributes_.reset(new (std::nothrow) QCharAttributes[static_cast<std::size_t>(size()) + 1]);
-    if (attributes_ == nullptr) return;
-    QUnicodeTools::initCharAttributes(
-        line, scripts.data(), static_cast<qsizetype>(scripts.size()), attributes_.get(),
-        QUnicodeTools::CharAttributeOptions(QUnicodeTools::GraphemeBreaks |
-                                            QUnicodeTools::LineBreaks | QUnicodeTools::WhiteSpaces |
-                                            QUnicodeTools::HangulLineBreakTailoring));
     PairRegionalIndicators();
   }
 
   qsizetype size() const { return line_.size(); }
 
-  // Whether a line may break at the space `line[i]` (not a no-break space).
+  // Whether a line may break at the space `line[i]` (not a no-break space). The layout's attribute
+  // of white space is the unit's own.
   bool BreakingSpace(qsizetype i) const {
-    return attributes_ != nullptr && attributes_[i].whiteSpace &&
-           line_[i].decompositionTag() != QChar::NoBreak;
+    return line_[i].isSpace() && line_[i].decompositionTag() != QChar::NoBreak;
   }
 
   // Whether the run around `line[at]` is bound to be no longer than `limit`: the layout ends a run
   // at two of the breaks that the attributes allow nearest before and after it, that far apart.
   bool CutsKeepShort(qsizetype at, qsizetype limit) const {
-    if (attributes_ == nullptr) return false;
+    if (Attributes() == nullptr) return false;
     const qsizetype start = NearestCut(at, std::max<qsizetype>(0, at - limit) - 1, -1);
     return start >= 0 && NearestCut(at + 1, std::min(size(), start + limit) + 1, 1) >= 0;
   }
@@ -77,7 +63,7 @@ class LineLayout {
   // that is.
   TextRun RunAround(qsizetype at, qsizetype limit) const {
     // Out of memory: "one run" is the answer that is safe.
-    if (attributes_ == nullptr) return {0, size()};
+    if (Attributes() == nullptr) return {0, size()};
     // The attributes alone tell where the run likely ends: look that far and a margin beyond.
     qsizetype back = 0;
     while (back <= limit && at - back > 0 && !MayBreakAt(at - back)) ++back;
@@ -96,14 +82,18 @@ class LineLayout {
   }
 
   // Whether Qt's layout, wrapping the line at any of `lineWidths`, never ends once it reaches one
-  // of the runs of spaces in [from, to), outside which no such run reaches. The layout takes the
-  // clusters that start with a space at which a line may break as spaces that hang after the line
-  // until other text follows; where it weighs them and finds them wider than the line, the line
-  // ends, with their count cut to 16 bits. The next line starts after as many as that count says,
-  // inside them: once it holds nothing and the count says none, it is laid out again.
+  // of the runs of spaces in [from, to), outside which no such run reaches. A stretch of nothing
+  // but spaces, each a cluster of its own, is shaped only as far as a line's width from where
+  // lines reach it; any other is shaped whole, for its clusters.
   bool SpaceRunNeverEnds(qsizetype from, qsizetype to,
                          const std::vector<QFixed>& lineWidths) const {
-    if (attributes_ == nullptr) return true;  // out of memory: not wrapping is the safe answer
+    if (OnlySpacesOfTheirOwn(from, to)) {
+      const auto firstWider = [&](qsizetype at, QFixed lineWidth) {
+        return FirstPastWidth(at, to, lineWidth);
+      };
+      return WeighedRunNeverEnds(
+          from, to, lineWidths, [](qsizetype) { return true; }, firstWider);
+    }
     const qsizetype stretchFrom = StretchStart(std::max<qsizetype>(0, from - 2 * kShapingMargin));
     const qsizetype stretchTo = StretchEnd(std::min(size(), to + kShapingMargin + 1));
     const Shaped shaped = Shape(stretchFrom, stretchTo);
@@ -116,63 +106,124 @@ class LineLayout {
         ++start;
         continue;
       }
-      // The room the spaces take from each of their clusters on, and each unit's cluster.
-      std::vector<QFixed> widthFrom;
-      std::vector<std::size_t> clusterOf;
+      // Where the spaces' clusters start, and the room they take from each on.
+      std::vector<qsizetype> clusters;
+      std::vector<QFixed> roomFrom;
       qsizetype end = start;
       while (end < stretchTo && HangingSpace(end)) {
-        widthFrom.push_back(shaped.widths[end - stretchFrom]);
-        do clusterOf.push_back(widthFrom.size() - 1);
-        while (!startsACluster(++end));
-      }
-      // Qt before 6.5 weighs the spaces wherever one of its items ends among them and where they
-      // end; later Qt only where text follows them.
-      constexpr bool kWeighsAtEveryItem = QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
-      if ((kWeighsAtEveryItem || (end < size() && OrdinaryText(end))) &&
-          end - start > kMostSpacesToHang) {
-        widthFrom.push_back(0);
-        for (std::size_t i = widthFrom.size() - 1; i-- > 0;) widthFrom[i] += widthFrom[i + 1];
-        const auto roomFrom = [&](qsizetype i) {
-          return widthFrom[i == end ? widthFrom.size() - 1 : clusterOf[i - start]];
-        };
-        std::vector<qsizetype> weighings;
-        if (kWeighsAtEveryItem) {
-          const QScriptItemArray& items = engine_.layoutData->items;
-          for (int item = engine_.findItem(static_cast<int>(start)) + 1;
-               item < items.size() && items[item].position < end; ++item) {
-            weighings.push_back(items[item].position);
-          }
-        }
-        weighings.push_back(end);
-        for (const QFixed lineWidth : lineWidths) {
-          // Where a line reaches the spaces, and whether it holds anything yet; the first may.
-          qsizetype at = start;
-          bool lineHoldsText = true;
-          for (;;) {
-            // The first place the layout weighs the spaces from `at` on and finds them too wide.
-            auto weighing = std::upper_bound(weighings.begin(), weighings.end(), at);
-            while (weighing != weighings.end() && roomFrom(at) - roomFrom(*weighing) <= lineWidth) {
-              ++weighing;
-            }
-            if (weighing == weighings.end()) break;
-            const auto counted = static_cast<unsigned short>(*weighing - at);
-            if (counted == 0) {
-              if (!lineHoldsText) return true;
-              lineHoldsText = false;
-              continue;
-            }
-            at += counted;
-            if (at == end) break;
-            // A line that starts inside a cluster takes the rest of it as text, unless it is a
-            // space.
-            lineHoldsText = !startsACluster(at) && !BreakingSpace(at);
-            if (!lineHoldsText) continue;
-            while (!startsACluster(at)) ++at;
-            if (at == end) break;
-          }
+        clusters.push_back(end);
+        roomFrom.push_back(shaped.widths[end - stretchFrom]);
+        while (!startsACluster(++end)) {
         }
       }
+      clusters.push_back(end);
+      roomFrom.push_back(0);
+      for (std::size_t i = roomFrom.size() - 1; i-- > 0;) roomFrom[i] += roomFrom[i + 1];
+      const auto firstWider = [&](qsizetype at, QFixed lineWidth) -> qsizetype {
+        // The cluster `at` is in, and the first after it whose start the room up to passes.
+        const auto cluster = std::upper_bound(clusters.begin(), clusters.end(), at) - 1;
+        const QFixed room = roomFrom[cluster - clusters.begin()];
+        const auto past = std::partition_point(
+            cluster + 1, clusters.end(),
+            [&](const qsizetype& c) { return room - roomFrom[&c - clusters.data()] <= lineWidth; });
+        return past == clusters.end() ? -1 : *past;
+      };
+      if (WeighedRunNeverEnds(start, end, lineWidths, startsACluster, firstWider)) return true;
       start = end;
+    }
+    return false;
+  }
+
+  // Whether [from, to) holds nothing but spaces that hang, each a cluster of its own, and the
+  // clusters before and after start where it does. Shaping joins nothing to a space but what
+  // follows it, and nothing to what follows a stretch of units that may hang with spaces.
+  bool OnlySpacesOfTheirOwn(qsizetype from, qsizetype to) const {
+    // No space but a tab or a line separator is in an item that the layout takes apart.
+    for (qsizetype i = from; i < to; ++i) {
+      if (!BreakingSpace(i) || line_[i] == u'\t' || line_[i] == QChar::LineSeparator) return false;
+    }
+    const auto startsACluster = [this](qsizetype i) {
+      if (i == 0 || i == size()) return true;
+      const qsizetype stretchFrom = StretchStart(std::max<qsizetype>(0, i - 2 * kShapingMargin));
+      const Shaped shaped =
+          Shape(stretchFrom, StretchEnd(std::min(size(), i + kShapingMargin + 1)));
+      return !shaped.clusterStarts.empty() && shaped.clusterStarts[i - stretchFrom];
+    };
+    return startsACluster(from) && startsACluster(to);
+  }
+
+  // The first unit past `at`, no further than `end`, before which the spaces from `at` on take
+  // more room than `lineWidth`, each a cluster of its own; -1 if none is. Shapes a piece at a time.
+  qsizetype FirstPastWidth(qsizetype at, qsizetype end, QFixed lineWidth) const {
+    constexpr qsizetype kPiece = 1024;
+    QFixed room;
+    for (qsizetype piece = at; piece < end; piece += kPiece) {
+      const qsizetype pieceEnd = std::min(end, piece + kPiece);
+      const qsizetype stretchFrom =
+          StretchStart(std::max<qsizetype>(0, piece - 2 * kShapingMargin));
+      const Shaped shaped =
+          Shape(stretchFrom, StretchEnd(std::min(size(), pieceEnd + kShapingMargin + 1)));
+      if (shaped.widths.empty()) throw std::bad_alloc();
+      for (qsizetype i = piece; i < pieceEnd; ++i) {
+        room += shaped.widths[i - stretchFrom];
+        if (room > lineWidth) return i + 1;
+      }
+    }
+    return -1;
+  }
+
+  // Whether Qt's layout, wrapping the line at any of `lineWidths`, never ends once it reaches the
+  // spaces in [start, end), clusters that start with a space at which a line may break, where
+  // `startsACluster` tells where clusters start and `firstWider(at, lineWidth)` the first cluster
+  // before which those from `at` on are wider than the line (-1 if none). The layout takes them as
+  // spaces that hang after the line until other text follows; where it weighs them and finds them
+  // wider than the line, the line ends, with their count cut to 16 bits. The next line starts
+  // after as many as that count says, inside them: once it holds nothing and the count says none,
+  // it is laid out again.
+  template <class StartsACluster, class FirstWider>
+  bool WeighedRunNeverEnds(qsizetype start, qsizetype end, const std::vector<QFixed>& lineWidths,
+                           const StartsACluster& startsACluster,
+                           const FirstWider& firstWider) const {
+    // Qt before 6.5 weighs the spaces wherever one of its items ends among them and where they
+    // end; later Qt only where text follows them.
+    constexpr bool kWeighsAtEveryItem = QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
+    if ((!kWeighsAtEveryItem && (end == size() || !OrdinaryText(end))) ||
+        end - start <= kMostSpacesToHang) {
+      return false;
+    }
+    std::vector<qsizetype> weighings;
+    if (kWeighsAtEveryItem) {
+      const QScriptItemArray& items = engine_.layoutData->items;
+      for (int item = engine_.findItem(static_cast<int>(start)) + 1;
+           item < items.size() && items[item].position < end; ++item) {
+        weighings.push_back(items[item].position);
+      }
+    }
+    weighings.push_back(end);
+    for (const QFixed lineWidth : lineWidths) {
+      // Where a line reaches the spaces, and whether it holds anything yet; the first may.
+      qsizetype at = start;
+      bool lineHoldsText = true;
+      for (;;) {
+        // The first place the layout weighs the spaces from `at` on and finds them too wide.
+        const qsizetype wider = firstWider(at, lineWidth);
+        if (wider < 0) break;
+        const auto weighing = std::lower_bound(weighings.begin(), weighings.end(), wider);
+        if (weighing == weighings.end()) break;
+        const auto counted = static_cast<unsigned short>(*weighing - at);
+        if (counted == 0) {
+          if (!lineHoldsText) return true;
+          lineHoldsText = false;
+          continue;
+        }
+        at += counted;
+        if (at == end) break;
+        // A line that starts inside a cluster takes the rest of it as text, unless it is a space.
+        lineHoldsText = !startsACluster(at) && !BreakingSpace(at);
+        if (!lineHoldsText) continue;
+        while (!startsACluster(at)) ++at;
+        if (at == end) break;
+      }
     }
     return false;
   }
@@ -212,7 +263,7 @@ class LineLayout {
 
   // Whether the attributes allow a break before `line[i]`, where shaping may well start a cluster.
   bool MayBreakAt(qsizetype i) const {
-    return (attributes_[i].lineBreak && !PairedRegionalIndicator(i)) ||
+    return (Attributes()[i].lineBreak && !PairedRegionalIndicator(i)) ||
            (BreakingSpace(i - 1) && !BreakingSpace(i)) ||
            line_[i - 1] == QChar::ObjectReplacementCharacter;
   }
@@ -304,7 +355,7 @@ class LineLayout {
     const int item = engine_.findItem(static_cast<int>(i));
     const bool afterAnObject = items[item].position == i && item > 0 &&
                                items[item - 1].analysis.flags == QScriptAnalysis::Object;
-    return BreakingSpace(i) || BreakingSpace(cluster) || attributes_[i].lineBreak || afterAnObject;
+    return BreakingSpace(i) || BreakingSpace(cluster) || Attributes()[i].lineBreak || afterAnObject;
   }
 
   // Whether each unit of [from, to) starts a cluster, as Qt's layout shapes the line's items;
@@ -392,7 +443,7 @@ class LineLayout {
       if (space && cluster > at && cluster >= trustedFrom) return certain(run, startKnown, true);
       if (!space) run.end = next;
       if (next < to && !BreakingSpace(next) &&
-          (space || afterAnObject || attributes_[next].lineBreak)) {
+          (space || afterAnObject || Attributes()[next].lineBreak)) {
         const bool known = cluster >= trustedFrom;
         if (at < next) return certain(run, startKnown, known);
         run = {next, next};
@@ -407,7 +458,31 @@ class LineLayout {
   const QFont& font_;
   const QTextOption& option_;
   QTextEngine engine_;
-  std::unique_ptr<QCharAttributes[]> attributes_;
+  // Each unit's attributes of line breaking, as the layout asks for them, made at the first
+  // question that needs them; null where there was no memory for them.
+  const QCharAttributes* Attributes() const {
+    if (!attributesMade_) {
+      attributesMade_ = true;
+      const QScriptItemArray& items = engine_.layoutData->items;
+      std::vector<QUnicodeTools::ScriptItem> scripts;
+      scripts.reserve(static_cast<std::size_t>(items.size()));
+      for (const QScriptItem& item : items) {
+        scripts.push_back({item.position, QChar::Script(item.analysis.script)});
+      }
+      // As QTextEngine::attributes() makes them, without its room for glyphs.
+      attributes_.reset(new (std::nothrow) QCharAttributes[static_cast<std::size_t>(size()) + 1]);
+      if (attributes_ == nullptr) return nullptr;
+      QUnicodeTools::initCharAttributes(
+          line_, scripts.data(), static_cast<qsizetype>(scripts.size()), attributes_.get(),
+          QUnicodeTools::CharAttributeOptions(
+              QUnicodeTools::GraphemeBreaks | QUnicodeTools::LineBreaks |
+              QUnicodeTools::WhiteSpaces | QUnicodeTools::HangulLineBreakTailoring));
+    }
+    return attributes_.get();
+  }
+
+  mutable bool attributesMade_ = false;
+  mutable std::unique_ptr<QCharAttributes[]> attributes_;
   std::vector<bool> pairedRegionalIndicators_;  // empty where the line holds none
 };
 
