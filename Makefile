@@ -12,12 +12,15 @@ endif
 BUILD_TYPE ?= RelWithDebInfo
 
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libgl-dev \
-	fonts-arphic-uming qt6-translations-l10n
+	fonts-arphic-uming qt6-translations-l10n qt6-wayland
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb python3 python3-xlib \
 	binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file lintian man-db
 # The fuzzer's compiler and runtime, which only `make test` needs.
 FUZZ_PACKAGES := clang libclang-rt-dev
 DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
+# The desktops `make test-desktops` nests in Xvfb, and what reads their screens and drives them.
+DESKTOP_PACKAGES := $(TEST_PACKAGES) sway grim wl-clipboard xwayland xdotool tesseract-ocr \
+	tesseract-ocr-chi-sim python3-pil
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
 # Debian's host Qt (its moc, rcc and uic) and apt's source download build the Windows Qt; Qt's
 # translations and lconvert make those the program carries.
@@ -25,7 +28,7 @@ WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev 
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3 qt6-translations-l10n qt6-l10n-tools
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest wine wine64 xvfb python3 python3-pefile
 
-.PHONY: run test test-build test-debian bench-debian deb bench build windows test-windows bench-windows \
+.PHONY: run test test-build test-desktops test-debian bench-debian deb bench build windows test-windows bench-windows \
 	windows-release windows-build clean
 
 run:
@@ -48,6 +51,19 @@ test-build:
 	@scripts/ensure-packages $(TEST_PACKAGES)
 	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=ON"
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+# The window on Wayland desktops, natively and through Xwayland, at the scales laptops use, beside
+# a bare Qt window: `make test-desktops [DESKTOPS=sway] [PATHS=chosen,...] [SCALES=1,1.25,...]`.
+# Screenshots of every run go to SHOTS, if given.
+DESKTOPS ?= sway
+PATHS ?= chosen,chosen-alone,wayland,xcb
+SCALES ?= 1,1.25,1.5,1.75
+test-desktops:
+	@scripts/ensure-packages $(DESKTOP_PACKAGES)
+	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=ON"
+	/usr/bin/python3 tests/desktops/desktops_test.py $(BUILD_DIR)/app/quorvane \
+		$(BUILD_DIR)/tests/desktops/bare_desktop_window --desktops $(DESKTOPS) --paths $(PATHS) \
+		--scales $(SCALES) $(if $(SHOTS),--shots $(SHOTS))
 
 # test-build on this tree inside a minimal system of another Debian release, as a new user of it
 # would run it: `make test-debian DEBIAN=trixie` (or testing, or any release's name).

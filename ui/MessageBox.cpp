@@ -1,7 +1,9 @@
 #include "MessageBox.h"
 
+#include <qpa/qplatformwindow.h>
 #include <QApplication>
 #include <QPointer>
+#include <QWindow>
 
 #if defined(Q_OS_WIN)
 
@@ -34,12 +36,34 @@ void ShowMessageBox(const QString& text, const QString& caption, QMessageBox::Ic
 
 #else
 
+namespace {
+
+// Brings `box` back in front of the window it belongs to: sway, for one, raises and focuses
+// whatever is clicked, the window a box blocks too, and gives a client no way to raise a window of
+// its own. A window shown anew comes in front there as everywhere, so on Wayland the box is.
+void BringBack(QWidget& box) {
+  if (QGuiApplication::platformName().startsWith(u"wayland")) {
+    QPlatformWindow* shown = box.windowHandle()->handle();
+    shown->setVisible(false);
+    shown->setVisible(true);
+  }
+  box.raise();
+  box.activateWindow();
+}
+
+}  // namespace
+
 void ShowMessageBox(const QString& text, const QString& caption, QMessageBox::Icon icon) {
   QPointer<QWidget> owner = QApplication::activeWindow();
   QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);  // messages may quote the user's text; never render it as HTML
   box.setWindowModality(Qt::ApplicationModal);
+  const QMetaObject::Connection keepInFront =
+      QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [&box](QWindow* focused) {
+        if (focused != nullptr && focused != box.windowHandle() && box.isVisible()) BringBack(box);
+      });
   box.exec();
+  QObject::disconnect(keepInFront);
   // Not every window manager hands activation back to the owner, and with it the owner's focus.
   if (owner) owner->activateWindow();
 }

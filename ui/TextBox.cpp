@@ -2,6 +2,7 @@
 
 #include "WrapCheck.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -55,6 +56,9 @@ namespace {
 // to the box's parent or to the text area inside the frame, which cover it, and an edge goes
 // missing. Later Fusion draws the line antialiased along the middle of the frame's pixels, where
 // it always overlaps device pixels of the frame's own; so does this style, at such scales alone.
+// So it does too where a Wayland compositor may shrink what Qt drew at a whole scale to a
+// fractional one (Qt before 6.5 draws at the next whole scale): a line one device pixel wide can
+// fall between the pixels the shrinking keeps, a line a whole logical pixel wide cannot.
 class WholeFrameStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
@@ -62,7 +66,9 @@ class WholeFrameStyle : public QProxyStyle {
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
     const qreal scale = painter->device()->devicePixelRatio();
-    if (element != PE_Frame || scale == std::floor(scale)) {
+    const bool mayBeShrunk =
+        scale >= 2 && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (element != PE_Frame || (scale == std::floor(scale) && !mayBeShrunk)) {
       QProxyStyle::drawPrimitive(element, option, painter, widget);
       return;
     }

@@ -48,6 +48,11 @@ class DebianPackageTest(unittest.TestCase):
         result = subprocess.run(["lintian", self.package], text=True, capture_output=True)
         self.assertNotRegex(result.stdout, r"(?m)^[EW]: ", result.stdout)
 
+    def test_brings_qts_wayland_client(self):
+        # Without it a Wayland session with no Xwayland cannot show the window at all.
+        depends = run("dpkg-deb", "--field", self.package, "Depends")
+        self.assertRegex(depends, r"(^|, )qt6-wayland(,|$| )")
+
     def test_holds_the_stripped_program_and_what_desktops_and_debian_expect(self):
         for path in ("bin/quorvane", f"share/applications/{APP_ID}.desktop",
                      "share/icons/hicolor/32x32/apps/quorvane.png",

@@ -1,0 +1,396 @@
+#!/usr/bin/python3
+"""The window on the Wayland desktops Linux users run, used and read as its users see it.
+
+Each compositor runs nested in Xvfb, whose pointer and keyboard are the session's, at each scale
+laptops use. The program runs natively on Wayland, through Xwayland, and as it chooses itself; a
+bare Qt window with the same box, caption and message box runs beside it, so that what fails on
+both is told apart as Qt's. Every run is a row of the printed matrix; the program's rows must pass.
+
+Usage: desktops_test.py PROGRAM BARE_WINDOW [--desktops sway] [--paths chosen,wayland,xcb]
+                        [--scales 1,1.25,1.5,1.75] [--shots FOLDER]
+"""
+import argparse
+import io
+import json
+import math
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageOps
+
+TITLE = "Quorvane程序"
+BARE_TITLE = "Bare Qt window"
+SIZE = (508, 536)
+# Places in the window, in its own logical pixels: the boxes, the statement box's caption, the
+# button that opens the refusal box and a spot in the statement box.
+BOXES = {"statement": (74, 49, 409, 137), "values": (74, 205, 409, 57), "result": (74, 277, 409, 169)}
+CAPTION = (18, 46, 52, 19)
+GENERATE = (357, 516)
+IN_STATEMENT = (200, 110)
+REFUSAL_CAPTION = "提示"
+# The outer screen: at 175 % it still shows 1097 × 823 logical pixels.
+SCREEN = (1920, 1440)
+BACKGROUND = (0x33, 0x66, 0x99)
+
+
+def run_as_user():
+    """What starts a command as an ordinary user: sway refuses to run as root."""
+    if os.geteuid() != 0:
+        return []
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def wait_for(what, probe, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = probe()
+        if found:
+            return found
+        time.sleep(0.1)
+    raise TimeoutError(f"{what} did not come within {timeout} s")
+
+
+class Xvfb:
+    """The outer X server, whose screen shows the nested compositor's output."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            self.name = ":" + announced.readline().strip()
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self.name), check=True)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Sway:
+    """sway, a wlroots compositor, on the X11 backend with its software renderer."""
+
+    name = "sway"
+
+    def __init__(self, home, scale, xwayland):
+        self.home = home
+        self.scale = scale
+        self.xvfb = Xvfb()
+        self.runtime = os.path.join(home, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        if os.geteuid() == 0:
+            os.chown(self.runtime, 65534, 65534)
+        config = os.path.join(home, "sway.conf")
+        with open(config, "w") as file:
+            file.write(f"output * bg #{bytes(BACKGROUND).hex()} solid_color\n"
+                       f"output X11-1 resolution {SCREEN[0]}x{SCREEN[1]} scale {scale}\n"
+                       f"xwayland {'enable' if xwayland else 'disable'}\n"
+                       "seat * hide_cursor 100\n")
+        self.base = dict(PATH="/usr/bin:/bin", HOME=home, XDG_RUNTIME_DIR=self.runtime,
+                         LANG="C.UTF-8")
+        self.log = open(os.path.join(home, "sway.log"), "w")
+        self.process = subprocess.Popen(
+            [*run_as_user(), "sway", "-c", config],
+            env=dict(self.base, DISPLAY=self.xvfb.name, WLR_BACKENDS="x11", WLR_RENDERER="pixman"),
+            stdout=self.log, stderr=subprocess.STDOUT)
+        socket = wait_for("sway's socket", lambda: [
+            f for f in os.listdir(self.runtime) if f.startswith("sway-ipc.")])[0]
+        self.environment = dict(self.base, WAYLAND_DISPLAY="wayland-1",
+                                SWAYSOCK=os.path.join(self.runtime, socket),
+                                XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="sway")
+        wait_for("sway's outputs", lambda: self.command("-t", "get_outputs").strip() != "[]")
+        self.x_display = None
+        if xwayland:
+            # sway tells the programs it starts where its Xwayland is.
+            where = os.path.join(home, "display")
+            self.command("exec", f"echo $DISPLAY > {where}")
+            self.x_display = wait_for("Xwayland's display", lambda: os.path.exists(where) and
+                                      open(where).read().strip())
+
+    def command(self, *arguments):
+        return subprocess.run([*run_as_user(), "swaymsg", *arguments], env=self.environment,
+                              capture_output=True, text=True, check=True).stdout
+
+    def start(self, program, platform):
+        environment = dict(self.environment)
+        if self.x_display:
+            environment["DISPLAY"] = self.x_display
+        if not platform.startswith("chosen"):
+            environment["QT_QPA_PLATFORM"] = platform
+        return subprocess.Popen([*run_as_user(), program], env=environment,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+
+    def windows(self):
+        """The shown windows, topmost last: title, shell, place and size of the window itself and of
+        its title bar in logical pixels of the output, and whether it has the focus."""
+        found = []
+
+        def walk(node, origin):
+            if node.get("pid"):
+                rect, inner, deco = node["rect"], node["window_rect"], node["deco_rect"]
+                found.append(dict(
+                    title=node["name"], shell=node["shell"], focused=node["focused"],
+                    floating=node["type"] == "floating_con",
+                    window=(rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"],
+                            inner["height"]),
+                    title_bar=(deco["x"], deco["y"], deco["width"], deco["height"])))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child, origin)
+
+        walk(json.loads(self.command("-t", "get_tree")), (0, 0))
+        return found
+
+    def screenshot(self):
+        shot = subprocess.run([*run_as_user(), "grim", "-"], env=self.environment,
+                              capture_output=True, check=True).stdout
+        return Image.open(io.BytesIO(shot)).convert("RGB")
+
+    def click(self, x, y):
+        self.xvfb.xdotool("mousemove", str(round(x * self.scale)), str(round(y * self.scale)),
+                          "click", "1")
+
+    def keys(self, *keys):
+        self.xvfb.xdotool("key", *keys)
+
+    def copy(self, text):
+        subprocess.run([*run_as_user(), "wl-copy", text], env=self.environment, check=True)
+
+    def pasted(self):
+        return subprocess.run([*run_as_user(), "wl-paste", "--no-newline"], env=self.environment,
+                              capture_output=True, text=True, timeout=10).stdout
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        self.xvfb.close()
+
+
+DESKTOPS = {"sway": Sway}
+
+
+def edges_shown(shot, window, scale, boxes):
+    """The sides of the boxes' frames that the screenshot shows: at each point along a side, a pixel
+    near where the frame belongs darker than both the box's inside and the page outside it."""
+    shown = {}
+    for name in boxes:
+        x, y, width, height = BOXES[name]
+        left, top = (window[0] + x) * scale, (window[1] + y) * scale
+        right, bottom = left + width * scale, top + height * scale
+        clear = 4 * scale  # from the frame to the inside or the outside
+        for side, (across, start, end, vertical, inward) in {
+                "top": (top, left, right, False, 1), "bottom": (bottom, left, right, False, -1),
+                "left": (left, top, bottom, True, 1), "right": (right, top, bottom, True, -1)}.items():
+
+            def lightness(along, at):
+                point = (math.floor(at), along) if vertical else (along, math.floor(at))
+                return sum(shot.getpixel(point)) / 3
+
+            reach = range(-2, math.ceil(scale) + 2)
+            missing = 0
+            alongs = range(round(start + clear * 2), round(end - clear * 2))
+            for along in alongs:
+                paper = min(lightness(along, across + inward * clear),
+                            lightness(along, across - inward * clear))
+                if not any(lightness(along, math.floor(across) + inward * step) < paper - 24
+                           for step in reach):
+                    missing += 1
+            shown[f"{name} {side}"] = missing == 0
+    return shown
+
+
+def steepness(shot, window, scale):
+    """How steeply the statement box's caption goes from ink to paper: near 1 where every edge is one
+    pixel's step, lower as scaling smears it."""
+    x, y, width, height = CAPTION
+    crop = shot.crop(tuple(round(v * scale) for v in (
+        window[0] + x, window[1] + y, window[0] + x + width, window[1] + y + height))).convert("L")
+    pixels = list(crop.getdata())
+    contrast = max(pixels) - min(pixels)
+    if contrast == 0:
+        return 0.0
+    steps = []
+    for row in range(crop.height):
+        for column in range(crop.width):
+            here = crop.getpixel((column, row))
+            if column + 1 < crop.width:
+                steps.append(abs(here - crop.getpixel((column + 1, row))))
+            if row + 1 < crop.height:
+                steps.append(abs(here - crop.getpixel((column, row + 1))))
+    total = sum(steps)
+    return sum(s * s for s in steps) / (contrast * total) if total else 0.0
+
+
+def read_caption(shot, title_bar, scale):
+    """The text that OCR reads in a title bar, made black on white paper at a size it reads best."""
+    x, y, width, height = (round(v * scale) for v in title_bar)
+    crop = shot.crop((x, y, x + width, y + height)).convert("L")
+    crop = crop.resize((crop.width * 64 // crop.height, 64), Image.LANCZOS)
+    darkest, lightest = crop.getextrema()
+    middle = (darkest + lightest) / 2
+    light_text = sum(crop.getdata()) / (crop.width * crop.height) < middle
+    crop = crop.point(lambda v: 0 if (v > middle) == light_text else 255)
+    buffer = io.BytesIO()
+    ImageOps.expand(crop, 16, fill=255).save(buffer, "PNG")
+    return subprocess.run(["tesseract", "stdin", "stdout", "-l", "chi_sim", "--psm", "7"],
+                          input=buffer.getvalue(), capture_output=True).stdout.decode().strip()
+
+
+def centred_over(box, window):
+    return (abs((box[0] + box[2] / 2) - (window[0] + window[2] / 2)) <= 2 and
+            abs((box[1] + box[3] / 2) - (window[1] + window[3] / 2)) <= 2)
+
+
+def inside(box, window):
+    return (box[0] >= window[0] and box[1] >= window[1] and box[0] + box[2] <= window[0] + window[2]
+            and box[1] + box[3] <= window[1] + window[3])
+
+
+def try_window(session, program, title, boxes, platform, shots, label):
+    """Runs one program on one session and returns what each check found."""
+    found = {}
+    process = session.start(program, platform)
+    try:
+        def window_titled(name):
+            return lambda: next((w for w in session.windows() if w["title"] == name), None)
+
+        def settled(name):
+            """The window once the compositor has placed it: the same in two looks apart."""
+            def look():
+                first = window_titled(name)()
+                time.sleep(0.3)
+                return first if first and first == window_titled(name)() else None
+            return wait_for(name, look)
+
+        window = settled(title)
+        found["path"] = {"xdg_shell": "wayland", "xwayland": "xcb"}.get(window["shell"], "?")
+        found["size"] = tuple(window["window"][2:]) == SIZE and window["floating"]
+        time.sleep(0.5)
+        shot = session.screenshot()
+        shot.save(os.path.join(shots, f"{label}-window.png"))
+        edges = edges_shown(shot, window["window"], session.scale, boxes)
+        found["edges"] = [side for side, shown in edges.items() if not shown] or True
+        found["steepness"] = round(steepness(shot, window["window"], session.scale), 2)
+
+        origin = window["window"]
+        session.click(origin[0] + GENERATE[0], origin[1] + GENERATE[1])
+        box = settled(REFUSAL_CAPTION)
+        shot = session.screenshot()
+        shot.save(os.path.join(shots, f"{label}-box.png"))
+        found["box over window"] = (inside(box["window"], origin) and
+                                    centred_over(box["window"], origin) and box["focused"])
+        caption = read_caption(shot, box["title_bar"], session.scale)
+        found["caption"] = caption == REFUSAL_CAPTION or f"read {caption!r}"
+
+        session.click(origin[0] + IN_STATEMENT[0], origin[1] + IN_STATEMENT[1])
+        time.sleep(0.7)
+        on_top = session.windows()
+        found["click keeps box"] = (on_top[-1]["title"] == REFUSAL_CAPTION and
+                                    on_top[-1]["focused"])
+        box = window_titled(REFUSAL_CAPTION)() or box
+        session.keys("Return")
+        wait_for("the refusal box to close", lambda: window_titled(REFUSAL_CAPTION)() is None, 5)
+        time.sleep(0.3)
+        found["OK, focus back"] = window_titled(title)()["focused"]
+
+        text = "select ? from t -- 剪贴板"
+        session.copy(text)
+        session.click(origin[0] + IN_STATEMENT[0], origin[1] + IN_STATEMENT[1])
+        session.keys("ctrl+v")
+        time.sleep(0.3)
+        session.copy("")
+        session.keys("ctrl+a", "ctrl+c")
+        time.sleep(0.3)
+        found["clipboard"] = session.pasted() == text
+    except TimeoutError as error:
+        found["failed"] = str(error)
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            _, errors = process.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            _, errors = process.communicate()
+        found["quiet"] = errors.decode(errors="replace").strip() or True
+    return found
+
+
+CHECKS = ["quiet", "size", "edges", "box over window", "caption", "click keeps box",
+          "OK, focus back", "clipboard"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("bare_window")
+    parser.add_argument("--desktops", default=",".join(DESKTOPS))
+    # chosen: as the program chooses with Xwayland there; chosen-alone: without Xwayland; wayland,
+    # xcb: as a user's QT_QPA_PLATFORM forces, measured and shown, the program's choice asserted.
+    parser.add_argument("--paths", default="chosen,chosen-alone,wayland,xcb")
+    parser.add_argument("--scales", default="1,1.25,1.5,1.75")
+    parser.add_argument("--shots", default=None)
+    arguments = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="quorvane-desktops-")
+    os.chmod(work, 0o755)
+    shots = arguments.shots or os.path.join(work, "shots")
+    os.makedirs(shots, exist_ok=True)
+    # Copies an ordinary user can run, wherever the build is.
+    programs = []
+    for source, title, boxes, who in [(arguments.program, TITLE, BOXES, "program"),
+                                      (arguments.bare_window, BARE_TITLE, ["statement"], "bare")]:
+        copy = os.path.join(work, who)
+        shutil.copy(source, copy)
+        os.chmod(copy, 0o755)
+        programs.append((who, copy, title, boxes))
+
+    failures = []
+    sharp_at_100 = {}
+    print(f"{'desktop':8}{'path':22}{'scale':7}{'window':9}" + "".join(f"{c:17}" for c in CHECKS) +
+          "steepness")
+    for desktop in arguments.desktops.split(","):
+        for path in arguments.paths.split(","):
+            for scale in (float(s) for s in arguments.scales.split(",")):
+                for who, program, title, boxes in programs:
+                    home = tempfile.mkdtemp(dir=work)
+                    os.chmod(home, 0o777)
+                    session = DESKTOPS[desktop](home, scale, xwayland=path != "chosen-alone")
+                    label = f"{desktop}-{path}-{scale}-{who}"
+                    try:
+                        found = try_window(session, program, title, boxes, path, shots, label)
+                    finally:
+                        session.close()
+                    key = (desktop, path, who)
+                    if scale == 1:
+                        sharp_at_100[key] = found.get("steepness", 0)
+                    found["sharp"] = found.get("steepness", 0) >= 0.85 * sharp_at_100.get(key, 0)
+                    print(f"{desktop:8}{path + '→' + found.get('path', '?'):22}{scale:<7}{who:9}" +
+                          "".join(f"{'ok' if found.get(c) is True else 'FAIL':17}" for c in CHECKS) +
+                          f"{found.get('steepness')} {'ok' if found['sharp'] else 'SOFT'}",
+                          flush=True)
+                    for check in CHECKS + ["sharp", "failed"]:
+                        if (check in found and found[check] is not True and who == "program" and
+                                path.startswith("chosen")):
+                            failures.append(f"{label}: {check}: {found[check]}")
+    print(f"Screenshots in {shots}")
+    for failure in failures:
+        print(failure)
+    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
