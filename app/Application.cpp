@@ -6,6 +6,19 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
+void ChooseDisplayPlatform() {
+#if defined(Q_OS_LINUX) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+  // Qt 6.4's Wayland client opens a message box on GNOME Shell apart from its window, outside it
+  // and with a maximise button; through Xwayland GNOME Shell shows it over the window.
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+    return;
+  }
+  if (qgetenv("XDG_CURRENT_DESKTOP").toLower().split(':').contains("gnome")) {
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+  }
+#endif
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 Application::~Application() = default;

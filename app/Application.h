@@ -10,6 +10,11 @@
 #include <memory>
 #include <new>
 
+// Where the user has chosen no display platform (QT_QPA_PLATFORM), chooses the one that serves the
+// desktop best: on GNOME, with Qt before 6.5, Xwayland if it is there. Call before the application
+// is made.
+void ChooseDisplayPlatform();
+
 // Starts the program and reports what goes wrong while it runs.
 class Application : public QApplication {
  public:

@@ -100,6 +100,8 @@ class ApplicationTest : public QObject {
   void underAnyCapGenerateShowsTheResultOrKeepsTheOldOne_data();
   void underAnyCapGenerateShowsTheResultOrKeepsTheOldOne();
   void errorInAClickHandlerKeepsWhatTheCommandChanged();
+  void displayPlatformChosenOnlyWhereTheUserChoseNone_data();
+  void displayPlatformChosenOnlyWhereTheUserChoseNone();
 
  private:
   struct Window {
@@ -316,6 +318,46 @@ void ApplicationTest::errorInAClickHandlerKeepsWhatTheCommandChanged() {
   window.box("RichEdit3")->setPlainText("1");
   QVERIFY(window.click("Button1").isEmpty());
   QCOMPARE(window.box("RichEdit1")->toPlainText(), QStringLiteral("'1'"));
+}
+
+void ApplicationTest::displayPlatformChosenOnlyWhereTheUserChoseNone_data() {
+  QTest::addColumn<QByteArray>("desktop");  // XDG_CURRENT_DESKTOP
+  QTest::addColumn<QByteArray>("display");  // DISPLAY: where Xwayland is, if it is
+  QTest::addColumn<QByteArray>("chosen");   // QT_QPA_PLATFORM, before and after
+  QTest::addColumn<QByteArray>("expected");
+#if defined(Q_OS_LINUX) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+  const QByteArray throughXwayland = "xcb;wayland";
+#else
+  const QByteArray throughXwayland = "";
+#endif
+  QTest::newRow("GNOME with Xwayland")
+      << QByteArray("GNOME") << QByteArray(":0") << QByteArray() << throughXwayland;
+  QTest::newRow("Ubuntu's GNOME") << QByteArray("ubuntu:GNOME") << QByteArray(":1") << QByteArray()
+                                  << throughXwayland;
+  QTest::newRow("GNOME without Xwayland")
+      << QByteArray("GNOME") << QByteArray() << QByteArray() << QByteArray();
+  QTest::newRow("the user's choice")
+      << QByteArray("GNOME") << QByteArray(":0") << QByteArray("wayland") << QByteArray("wayland");
+  QTest::newRow("KDE") << QByteArray("KDE") << QByteArray(":0") << QByteArray() << QByteArray();
+  QTest::newRow("sway") << QByteArray("sway") << QByteArray(":0") << QByteArray() << QByteArray();
+}
+
+void ApplicationTest::displayPlatformChosenOnlyWhereTheUserChoseNone() {
+  QFETCH(QByteArray, desktop);
+  QFETCH(QByteArray, display);
+  QFETCH(QByteArray, chosen);
+  QFETCH(QByteArray, expected);
+  const char* const names[] = {"XDG_CURRENT_DESKTOP", "DISPLAY", "QT_QPA_PLATFORM"};
+  const QByteArray values[] = {desktop, display, chosen};
+  QByteArray saved[std::size(names)];
+  for (size_t i = 0; i < std::size(names); ++i) {
+    saved[i] = qgetenv(names[i]);
+    qputenv(names[i], values[i]);
+  }
+  ChooseDisplayPlatform();
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  for (size_t i = 0; i < std::size(names); ++i) qputenv(names[i], saved[i]);
+  QCOMPARE(platform, expected);
 }
 
 int main(int argc, char* argv[]) {

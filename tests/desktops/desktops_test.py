@@ -10,6 +10,7 @@ Usage: desktops_test.py PROGRAM BARE_WINDOW [--desktops sway] [--paths chosen,wa
                         [--scales 1,1.25,1.5,1.75] [--shots FOLDER]
 """
 import argparse
+import ast
 import io
 import json
 import math
@@ -62,7 +63,8 @@ class Xvfb:
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+             "-nolisten", "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as announced:
             self.name = ":" + announced.readline().strip()
@@ -75,49 +77,28 @@ class Xvfb:
         self.process.wait()
 
 
-class Sway:
-    """sway, a wlroots compositor, on the X11 backend with its software renderer."""
-
-    name = "sway"
+class Nested:
+    """A compositor nested in Xvfb, driven through Xvfb's pointer and keyboard. `open` starts it; if
+    that fails, it is ended with all it started."""
 
     def __init__(self, home, scale, xwayland):
         self.home = home
         self.scale = scale
         self.xvfb = Xvfb()
-        self.runtime = os.path.join(home, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        if os.geteuid() == 0:
-            os.chown(self.runtime, 65534, 65534)
-        config = os.path.join(home, "sway.conf")
-        with open(config, "w") as file:
-            file.write(f"output * bg #{bytes(BACKGROUND).hex()} solid_color\n"
-                       f"output X11-1 resolution {SCREEN[0]}x{SCREEN[1]} scale {scale}\n"
-                       f"xwayland {'enable' if xwayland else 'disable'}\n"
-                       "seat * hide_cursor 100\n")
-        self.base = dict(PATH="/usr/bin:/bin", HOME=home, XDG_RUNTIME_DIR=self.runtime,
-                         LANG="C.UTF-8")
-        self.log = open(os.path.join(home, "sway.log"), "w")
-        self.process = subprocess.Popen(
-            [*run_as_user(), "sway", "-c", config],
-            env=dict(self.base, DISPLAY=self.xvfb.name, WLR_BACKENDS="x11", WLR_RENDERER="pixman"),
-            stdout=self.log, stderr=subprocess.STDOUT)
-        socket = wait_for("sway's socket", lambda: [
-            f for f in os.listdir(self.runtime) if f.startswith("sway-ipc.")])[0]
-        self.environment = dict(self.base, WAYLAND_DISPLAY="wayland-1",
-                                SWAYSOCK=os.path.join(self.runtime, socket),
-                                XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="sway")
-        wait_for("sway's outputs", lambda: self.command("-t", "get_outputs").strip() != "[]")
+        self.process = None
         self.x_display = None
-        if xwayland:
-            # sway tells the programs it starts where its Xwayland is.
-            where = os.path.join(home, "display")
-            self.command("exec", f"echo $DISPLAY > {where}")
-            self.x_display = wait_for("Xwayland's display", lambda: os.path.exists(where) and
-                                      open(where).read().strip())
+        try:
+            self.open(xwayland)
+        except BaseException:
+            self.close()
+            raise
 
-    def command(self, *arguments):
-        return subprocess.run([*run_as_user(), "swaymsg", *arguments], env=self.environment,
-                              capture_output=True, text=True, check=True).stdout
+    def launch(self, command, environment, log):
+        """Starts the compositor as the leader of a process group, which ends with it."""
+        self.log = open(os.path.join(self.home, log), "w")
+        self.process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
 
     def start(self, program, platform):
         environment = dict(self.environment)
@@ -125,34 +106,9 @@ class Sway:
             environment["DISPLAY"] = self.x_display
         if not platform.startswith("chosen"):
             environment["QT_QPA_PLATFORM"] = platform
-        return subprocess.Popen([*run_as_user(), program], env=environment,
+        return subprocess.Popen([*self.user, program], env=environment,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
-
-    def windows(self):
-        """The shown windows, topmost last: title, shell, place and size of the window itself and of
-        its title bar in logical pixels of the output, and whether it has the focus."""
-        found = []
-
-        def walk(node, origin):
-            if node.get("pid"):
-                rect, inner, deco = node["rect"], node["window_rect"], node["deco_rect"]
-                found.append(dict(
-                    title=node["name"], shell=node["shell"], focused=node["focused"],
-                    floating=node["type"] == "floating_con",
-                    window=(rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"],
-                            inner["height"]),
-                    title_bar=(deco["x"], deco["y"], deco["width"], deco["height"])))
-            for child in node.get("nodes", []) + node.get("floating_nodes", []):
-                walk(child, origin)
-
-        walk(json.loads(self.command("-t", "get_tree")), (0, 0))
-        return found
-
-    def screenshot(self):
-        shot = subprocess.run([*run_as_user(), "grim", "-"], env=self.environment,
-                              capture_output=True, check=True).stdout
-        return Image.open(io.BytesIO(shot)).convert("RGB")
 
     def click(self, x, y):
         self.xvfb.xdotool("mousemove", str(round(x * self.scale)), str(round(y * self.scale)),
@@ -162,24 +118,191 @@ class Sway:
         self.xvfb.xdotool("key", *keys)
 
     def copy(self, text):
-        subprocess.run([*run_as_user(), "wl-copy", text], env=self.environment, check=True)
+        subprocess.run([*self.user, "wl-copy", text], env=self.environment, check=True)
 
     def pasted(self):
-        return subprocess.run([*run_as_user(), "wl-paste", "--no-newline"], env=self.environment,
+        return subprocess.run([*self.user, "wl-paste", "--no-newline"], env=self.environment,
                               capture_output=True, text=True, timeout=10).stdout
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
+        if self.process:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+            self.log.close()
         self.xvfb.close()
 
 
-DESKTOPS = {"sway": Sway}
+class Sway(Nested):
+    """sway, a wlroots compositor, on the X11 backend with its software renderer. It refuses to run
+    as root, so as root it runs, with the programs, as nobody."""
+
+    name = "sway"
+    scales = {1, 1.25, 1.5, 1.75, 2}
+
+    def open(self, xwayland):
+        self.user = run_as_user()
+        self.runtime = os.path.join(self.home, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        if self.user:
+            os.chown(self.runtime, 65534, 65534)
+        config = os.path.join(self.home, "sway.conf")
+        with open(config, "w") as file:
+            file.write(f"output * bg #{bytes(BACKGROUND).hex()} solid_color\n"
+                       f"output X11-1 resolution {SCREEN[0]}x{SCREEN[1]} scale {self.scale}\n"
+                       f"xwayland {'enable' if xwayland else 'disable'}\n"
+                       "seat * hide_cursor 100\n")
+        base = dict(PATH="/usr/bin:/bin", HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
+                    LANG="C.UTF-8")
+        self.launch([*self.user, "sway", "-c", config],
+                    dict(base, DISPLAY=self.xvfb.name, WLR_BACKENDS="x11", WLR_RENDERER="pixman"),
+                    "sway.log")
+        socket = wait_for("sway's socket", lambda: [
+            f for f in os.listdir(self.runtime) if f.startswith("sway-ipc.")])[0]
+        self.environment = dict(base, WAYLAND_DISPLAY="wayland-1",
+                                SWAYSOCK=os.path.join(self.runtime, socket),
+                                XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="sway")
+        wait_for("sway's outputs", lambda: self.command("-t", "get_outputs").strip() != "[]")
+        if xwayland:
+            # sway tells the programs it starts where its Xwayland is.
+            where = os.path.join(self.home, "display")
+            self.command("exec", f"echo $DISPLAY > {where}")
+            self.x_display = wait_for("Xwayland's display", lambda: os.path.exists(where) and
+                                      open(where).read().strip())
+
+    def command(self, *arguments):
+        return subprocess.run([*self.user, "swaymsg", *arguments], env=self.environment,
+                              capture_output=True, text=True, check=True).stdout
+
+    def windows(self):
+        """The shown windows, topmost last: title, shell, place and size of the window itself and of
+        its title bar in logical pixels of the output, and whether it has the focus."""
+        found = []
+
+        def walk(node):
+            if node.get("pid"):
+                rect, inner, deco = node["rect"], node["window_rect"], node["deco_rect"]
+                found.append(dict(
+                    title=node["name"], shell=node["shell"], focused=node["focused"],
+                    floating=node["type"] == "floating_con",
+                    window=(rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"],
+                            inner["height"]),
+                    title_bar=(deco["x"], deco["y"], deco["width"], deco["height"])))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(json.loads(self.command("-t", "get_tree")))
+        return found
+
+    def screenshot(self):
+        shot = subprocess.run([*self.user, "grim", "-"], env=self.environment,
+                              capture_output=True, check=True).stdout
+        return Image.open(io.BytesIO(shot)).convert("RGB")
+
+
+class GnomeShell(Nested):
+    """GNOME Shell, nested in Xvfb, in a mount namespace of its own that holds a private system bus
+    (its status menus ask it) and hides systemd's folders (without logind it takes no session
+    lock). A small extension turns on its unsafe mode, in which it answers org.gnome.Shell.Eval.
+    Nested, it draws logical pixels one to one whatever the scale: it is tried at 100 % alone."""
+
+    name = "gnome"
+    extension = "desktops-test@quorvane.invalid"
+    # Before GNOME 45 an extension is a script with functions, since then a module with a class.
+    script = {True: "function init() {}\nfunction enable() { global.context.unsafe_mode = true; }\n"
+                    "function disable() {}\n",
+              False: "import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';\n"
+                     "export default class extends Extension {\n"
+                     "  enable() { global.context.unsafe_mode = true; }\n  disable() {}\n}\n"}
+
+    scales = {1}
+
+    def open(self, xwayland):
+        self.user = []
+        home = self.home
+        self.runtime = os.path.join(home, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        version = int(subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True)
+                      .stdout.split()[-1].split(".")[0])
+        folder = os.path.join(home, ".local/share/gnome-shell/extensions", self.extension)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "metadata.json"), "w") as file:
+            json.dump(dict(uuid=self.extension, name="Desktop test", description="Desktop test",
+                           **{"shell-version": [str(version)]}), file)
+        with open(os.path.join(folder, "extension.js"), "w") as file:
+            file.write(self.script[version < 45])
+        self.bus_file = os.path.join(home, "bus")
+        settings = (f"gsettings set org.gnome.shell enabled-extensions \"['{self.extension}']\"; "
+                    "gsettings set org.gnome.shell disable-user-extensions false; "
+                    f"echo $DBUS_SESSION_BUS_ADDRESS > {self.bus_file}; "
+                    f"exec gnome-shell --nested --wayland --wayland-display=wayland-1"
+                    f"{'' if xwayland else ' --no-x11'}")
+        inside = ("mount -t tmpfs tmpfs /run/systemd; mkdir -p /run/dbus; "
+                  "mount -t tmpfs tmpfs /run/dbus; dbus-daemon --system --fork; "
+                  f"exec dbus-run-session -- sh -c '{settings.replace(chr(39), chr(39) + chr(92) + chr(39) + chr(39))}'")
+        base = dict(PATH="/usr/bin:/bin", HOME=home, XDG_RUNTIME_DIR=self.runtime, LANG="C.UTF-8")
+        self.launch(["unshare", "--mount", "--fork", "--kill-child", "sh", "-c", inside],
+                    dict(base, DISPLAY=self.xvfb.name, XDG_SESSION_TYPE="wayland",
+                         MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{SCREEN[0]}x{SCREEN[1]}"),
+                    "gnome-shell.log")
+        bus = wait_for("GNOME Shell's session bus", lambda: os.path.exists(self.bus_file) and
+                       open(self.bus_file).read().strip())
+        self.environment = dict(base, WAYLAND_DISPLAY="wayland-1", DBUS_SESSION_BUS_ADDRESS=bus,
+                                XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
+        # It opens in the overview once it has started: a desktop shows when that has closed.
+        wait_for("GNOME Shell to start", lambda: self.evaluate("!Main.layoutManager._startingUp"),
+                 timeout=60)
+        wait_for("the overview to close", lambda: self.evaluate(
+            "(Main.overview.hide(), !Main.overview.visible && !Main.overview.animationInProgress)"))
+        if xwayland:
+            self.x_display = self.evaluate("GLib.getenv('DISPLAY')")
+            self.environment["XAUTHORITY"] = self.evaluate("GLib.getenv('XAUTHORITY')")
+
+    def evaluate(self, script):
+        """What `script` gives inside GNOME Shell, or None where it cannot answer."""
+        answer = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+             "/org/gnome/Shell", "--method", "org.gnome.Shell.Eval", f"JSON.stringify({script})"],
+            env=self.environment, capture_output=True, text=True)
+        reply = answer.stdout.strip()
+        if answer.returncode != 0 or not reply.startswith("(true, "):
+            return None
+        # A GVariant string holding what Eval gives back as JSON: here, a JSON text.
+        return json.loads(json.loads(ast.literal_eval(reply[len("(true, "):-1])))
+
+    def windows(self):
+        found = self.evaluate("""global.display.sort_windows_by_stacking(
+            global.display.list_all_windows().filter(w => !w.is_override_redirect() &&
+                                                       w.showing_on_its_workspace()))
+            .map(w => { const f = w.get_frame_rect(), c = w.frame_rect_to_client_rect(f);
+              return {title: w.get_title(), x11: w.get_client_type() == 1, focused: w.has_focus(),
+                      frame: [f.x, f.y, f.width, f.height], client: [c.x, c.y, c.width, c.height]}; })""")
+        windows = []
+        for window in found or []:
+            frame, client = window["frame"], window["client"]
+            if frame == client:  # drawn by the client: its decoration is part of the window
+                side = (frame[2] - SIZE[0]) / 2 if frame[2] > SIZE[0] else 0
+                title_height = 30
+                client = [frame[0] + side, frame[1] + title_height, frame[2] - 2 * side,
+                          frame[3] - title_height - side]
+            windows.append(dict(
+                title=window["title"], shell="xwayland" if window["x11"] else "xdg_shell",
+                focused=window["focused"], floating=True, frame=tuple(frame),
+                window=tuple(client), title_bar=(frame[0], frame[1], frame[2], client[1] - frame[1])))
+        return windows
+
+    def screenshot(self):
+        shot = subprocess.run(["import", "-window", "root", "png:-"],
+                              env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True,
+                              check=True).stdout
+        return Image.open(io.BytesIO(shot)).convert("RGB")
+
+
+
+DESKTOPS = {"sway": Sway, "gnome": GnomeShell}
 
 
 def edges_shown(shot, window, scale, boxes):
@@ -280,7 +403,8 @@ def try_window(session, program, title, boxes, platform, shots, label):
         found["size"] = tuple(window["window"][2:]) == SIZE and window["floating"]
         time.sleep(0.5)
         shot = session.screenshot()
-        shot.save(os.path.join(shots, f"{label}-window.png"))
+        if shots:
+            shot.save(os.path.join(shots, f"{label}-window.png"))
         edges = edges_shown(shot, window["window"], session.scale, boxes)
         found["edges"] = [side for side, shown in edges.items() if not shown] or True
         found["steepness"] = round(steepness(shot, window["window"], session.scale), 2)
@@ -289,11 +413,13 @@ def try_window(session, program, title, boxes, platform, shots, label):
         session.click(origin[0] + GENERATE[0], origin[1] + GENERATE[1])
         box = settled(REFUSAL_CAPTION)
         shot = session.screenshot()
-        shot.save(os.path.join(shots, f"{label}-box.png"))
+        if shots:
+            shot.save(os.path.join(shots, f"{label}-box.png"))
         found["box over window"] = (inside(box["window"], origin) and
                                     centred_over(box["window"], origin) and box["focused"])
         caption = read_caption(shot, box["title_bar"], session.scale)
-        found["caption"] = caption == REFUSAL_CAPTION or f"read {caption!r}"
+        # Its first word: the title bar's buttons may follow as letters.
+        found["caption"] = caption.split()[:1] == [REFUSAL_CAPTION] or f"read {caption!r}"
 
         session.click(origin[0] + IN_STATEMENT[0], origin[1] + IN_STATEMENT[1])
         time.sleep(0.7)
@@ -346,8 +472,9 @@ def main():
 
     work = tempfile.mkdtemp(prefix="quorvane-desktops-")
     os.chmod(work, 0o755)
-    shots = arguments.shots or os.path.join(work, "shots")
-    os.makedirs(shots, exist_ok=True)
+    shots = arguments.shots
+    if shots:
+        os.makedirs(shots, exist_ok=True)
     # Copies an ordinary user can run, wherever the build is.
     programs = []
     for source, title, boxes, who in [(arguments.program, TITLE, BOXES, "program"),
@@ -365,14 +492,21 @@ def main():
         for path in arguments.paths.split(","):
             for scale in (float(s) for s in arguments.scales.split(",")):
                 for who, program, title, boxes in programs:
+                    if scale not in DESKTOPS[desktop].scales:
+                        continue
                     home = tempfile.mkdtemp(dir=work)
                     os.chmod(home, 0o777)
-                    session = DESKTOPS[desktop](home, scale, xwayland=path != "chosen-alone")
                     label = f"{desktop}-{path}-{scale}-{who}"
                     try:
-                        found = try_window(session, program, title, boxes, path, shots, label)
-                    finally:
-                        session.close()
+                        session = DESKTOPS[desktop](home, scale, xwayland=path != "chosen-alone")
+                    except TimeoutError as error:
+                        found = {"failed": str(error)}
+                    else:
+                        try:
+                            found = try_window(session, program, title, boxes, path, shots, label)
+                        finally:
+                            session.close()
+                    shutil.rmtree(home)
                     key = (desktop, path, who)
                     if scale == 1:
                         sharp_at_100[key] = found.get("steepness", 0)
@@ -385,7 +519,9 @@ def main():
                         if (check in found and found[check] is not True and who == "program" and
                                 path.startswith("chosen")):
                             failures.append(f"{label}: {check}: {found[check]}")
-    print(f"Screenshots in {shots}")
+    shutil.rmtree(work)
+    if shots:
+        print(f"Screenshots in {shots}")
     for failure in failures:
         print(failure)
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
