@@ -2,6 +2,8 @@
 
 #include <qpa/qplatformwindow.h>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPointer>
 #include <QWindow>
 
@@ -57,6 +59,15 @@ void ShowMessageBox(const QString& text, const QString& caption, QMessageBox::Ic
   QPointer<QWidget> owner = QApplication::activeWindow();
   QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);  // messages may quote the user's text; never render it as HTML
+  // As Windows' box: a title bar with the caption and a close button alone. Qt makes a box wide
+  // enough for its caption beside Windows' one button; title bars here hold an icon and up to three
+  // buttons, and KWin's drops the caption where it finds no room.
+  box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                     Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+  auto* grid = static_cast<QGridLayout*>(box.layout());
+  grid->addItem(new QSpacerItem(titleFont.horizontalAdvance(caption) + 6 * titleFont.height(), 0),
+                grid->rowCount(), 0, 1, grid->columnCount());
   box.setWindowModality(Qt::ApplicationModal);
   const QMetaObject::Connection keepInFront =
       QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [&box](QWindow* focused) {

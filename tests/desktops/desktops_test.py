@@ -279,6 +279,7 @@ class GnomeShell(Nested):
                                                        w.showing_on_its_workspace()))
             .map(w => { const f = w.get_frame_rect(), c = w.frame_rect_to_client_rect(f);
               return {title: w.get_title(), x11: w.get_client_type() == 1, focused: w.has_focus(),
+                      minimizable: w.can_minimize(), maximizable: w.can_maximize(),
                       frame: [f.x, f.y, f.width, f.height], client: [c.x, c.y, c.width, c.height]}; })""")
         windows = []
         for window in found or []:
@@ -291,6 +292,7 @@ class GnomeShell(Nested):
             windows.append(dict(
                 title=window["title"], shell="xwayland" if window["x11"] else "xdg_shell",
                 focused=window["focused"], floating=True, frame=tuple(frame),
+                buttons=["minimise"] * window["minimizable"] + ["maximise"] * window["maximizable"],
                 window=tuple(client), title_bar=(frame[0], frame[1], frame[2], client[1] - frame[1])))
         return windows
 
@@ -302,7 +304,96 @@ class GnomeShell(Nested):
 
 
 
-DESKTOPS = {"sway": Sway, "gnome": GnomeShell}
+class KWin(Nested):
+    """KWin, nested in Xvfb at the scale it is given. A script it runs prints where its windows are
+    into its log; the scripts of KWin 5 see no window's client area, which its frame, title bar and
+    edges, and its fixed size tell. The binary is copied first: the package's file capability (to raise its limits)
+    cannot be granted where the tests run, and with it exec fails."""
+
+    name = "kwin"
+    scales = {1, 1.25, 1.5, 1.75, 2}
+    script = """const windows = workspace.clientList().filter(w => w.normalWindow || w.dialog)
+    .sort((a, b) => a.stackingOrder - b.stackingOrder).map(w => ({
+        title: w.caption, focused: w.active, x11: w.windowId !== undefined, minimizable: w.minimizable,
+        maximizable: w.maximizable, resizable: w.resizeable,
+        frame: [w.frameGeometry.x, w.frameGeometry.y, w.frameGeometry.width, w.frameGeometry.height],
+        size: [w.minSize.width, w.minSize.height]}));
+print("WINDOWS %d " + JSON.stringify(windows));
+"""
+
+    def open(self, xwayland):
+        self.user = []
+        self.runtime = os.path.join(self.home, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        kwin = os.path.join(self.home, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), kwin)
+        where = os.path.join(self.home, "session")
+        base = dict(PATH="/usr/bin:/bin", HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
+                    LANG="C.UTF-8")
+        # What KWin starts learns its session bus and its Xwayland's display.
+        report = os.path.join(self.home, "report")
+        with open(report, "w") as file:
+            file.write(f"#!/bin/sh\necho $DBUS_SESSION_BUS_ADDRESS $DISPLAY $XAUTHORITY > {where}.new\n"
+                       f"mv {where}.new {where}\nexec sleep infinity\n")
+        os.chmod(report, 0o755)
+        self.launch(["dbus-run-session", "--", kwin, "--x11-display", self.xvfb.name,
+                     "--socket", "wayland-1", "--width", str(round(SCREEN[0] / self.scale)),
+                     "--height", str(round(SCREEN[1] / self.scale)), "--scale", str(self.scale),
+                     *(["--xwayland"] if xwayland else []), report],
+                    dict(base, DISPLAY=self.xvfb.name), "kwin.log")
+        session = wait_for("KWin's session", lambda: os.path.exists(where) and
+                           open(where).read().split())
+        self.environment = dict(base, WAYLAND_DISPLAY="wayland-1",
+                                DBUS_SESSION_BUS_ADDRESS=session[0], XDG_SESSION_TYPE="wayland",
+                                XDG_CURRENT_DESKTOP="KDE")
+        if xwayland:
+            self.x_display = session[1]
+            if len(session) > 2:
+                self.environment["XAUTHORITY"] = session[2]
+        self.asked = 0
+
+    def windows(self):
+        self.asked += 1
+        script = os.path.join(self.home, f"windows{self.asked}.js")
+        with open(script, "w") as file:
+            file.write(self.script % self.asked)
+
+        def call(method, *arguments):
+            subprocess.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin",
+                            "--object-path", "/Scripting", "--method",
+                            f"org.kde.kwin.Scripting.{method}", *arguments],
+                           env=self.environment, capture_output=True, check=True)
+
+        call("loadScript", script, f"windows{self.asked}")
+        call("start")
+        marker = f"WINDOWS {self.asked} "
+
+        def printed():
+            with open(os.path.join(self.home, "kwin.log"), errors="replace") as log:
+                return next((line.split(marker, 1)[1] for line in log if marker in line), None)
+
+        windows = []
+        for window in json.loads(wait_for("KWin's script", printed, timeout=10)):
+            # Fixed in size, as the windows here are, a window's least size is its own.
+            frame, (width, height) = window["frame"], window["size"]
+            side = (frame[2] - width) / 2
+            client = (frame[0] + side, frame[1] + frame[3] - height - side, width, height)
+            windows.append(dict(
+                title=window["title"], shell="xwayland" if window["x11"] else "xdg_shell",
+                focused=window["focused"], floating=not window["resizable"],
+                buttons=["minimise"] * window["minimizable"] + ["maximise"] * window["maximizable"],
+                window=tuple(client), title_bar=(frame[0], frame[1], frame[2], client[1] - frame[1])))
+        call("unloadScript", f"windows{self.asked}")
+        return windows
+
+    def screenshot(self):
+        shot = subprocess.run(["import", "-window", "root", "png:-"],
+                              env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True,
+                              check=True).stdout
+        return Image.open(io.BytesIO(shot)).convert("RGB")
+
+
+DESKTOPS = {"sway": Sway, "gnome": GnomeShell, "kwin": KWin}
 
 
 def edges_shown(shot, window, scale, boxes):
@@ -357,19 +448,24 @@ def steepness(shot, window, scale):
     return sum(s * s for s in steps) / (contrast * total) if total else 0.0
 
 
-def read_caption(shot, title_bar, scale):
-    """The text that OCR reads in a title bar, made black on white paper at a size it reads best."""
+def read_captions(shot, title_bar, scale):
+    """What OCR reads in a title bar, made black on white paper at a size it reads best, with ink
+    told from paper at a few levels: inactive title bars write in grey."""
     x, y, width, height = (round(v * scale) for v in title_bar)
     crop = shot.crop((x, y, x + width, y + height)).convert("L")
     crop = crop.resize((crop.width * 64 // crop.height, 64), Image.LANCZOS)
+    if sum(crop.getdata()) / (crop.width * crop.height) < 128:  # light text on a dark bar
+        crop = ImageOps.invert(crop)
     darkest, lightest = crop.getextrema()
-    middle = (darkest + lightest) / 2
-    light_text = sum(crop.getdata()) / (crop.width * crop.height) < middle
-    crop = crop.point(lambda v: 0 if (v > middle) == light_text else 255)
-    buffer = io.BytesIO()
-    ImageOps.expand(crop, 16, fill=255).save(buffer, "PNG")
-    return subprocess.run(["tesseract", "stdin", "stdout", "-l", "chi_sim", "--psm", "7"],
-                          input=buffer.getvalue(), capture_output=True).stdout.decode().strip()
+    readings = []
+    for level in (0.5, 0.7):
+        buffer = io.BytesIO()
+        ink = darkest + level * (lightest - darkest)
+        ImageOps.expand(crop.point(lambda v: 0 if v < ink else 255), 16, fill=255).save(buffer, "PNG")
+        readings.append(subprocess.run(
+            ["tesseract", "stdin", "stdout", "-l", "chi_sim", "--psm", "7"],
+            input=buffer.getvalue(), capture_output=True).stdout.decode().strip())
+    return readings
 
 
 def centred_over(box, window):
@@ -417,9 +513,11 @@ def try_window(session, program, title, boxes, platform, shots, label):
             shot.save(os.path.join(shots, f"{label}-box.png"))
         found["box over window"] = (inside(box["window"], origin) and
                                     centred_over(box["window"], origin) and box["focused"])
-        caption = read_caption(shot, box["title_bar"], session.scale)
+        captions = read_captions(shot, box["title_bar"], session.scale)
+        found["only a close button"] = not box.get("buttons")
         # Its first word: the title bar's buttons may follow as letters.
-        found["caption"] = caption.split()[:1] == [REFUSAL_CAPTION] or f"read {caption!r}"
+        found["caption"] = (any(c.split()[:1] == [REFUSAL_CAPTION] for c in captions) or
+                            f"read {captions}")
 
         session.click(origin[0] + IN_STATEMENT[0], origin[1] + IN_STATEMENT[1])
         time.sleep(0.7)
@@ -430,7 +528,7 @@ def try_window(session, program, title, boxes, platform, shots, label):
         session.keys("Return")
         wait_for("the refusal box to close", lambda: window_titled(REFUSAL_CAPTION)() is None, 5)
         time.sleep(0.3)
-        found["OK, focus back"] = window_titled(title)()["focused"]
+        found["OK, focus back"] = (window_titled(title)() or {}).get("focused", False)
 
         text = "select ? from t -- 剪贴板"
         session.copy(text)
@@ -454,7 +552,8 @@ def try_window(session, program, title, boxes, platform, shots, label):
     return found
 
 
-CHECKS = ["quiet", "size", "edges", "box over window", "caption", "click keeps box",
+CHECKS = ["quiet", "size", "edges", "box over window", "caption", "only a close button",
+          "click keeps box",
           "OK, focus back", "clipboard"]
 
 
@@ -486,7 +585,7 @@ def main():
 
     failures = []
     sharp_at_100 = {}
-    print(f"{'desktop':8}{'path':22}{'scale':7}{'window':9}" + "".join(f"{c:17}" for c in CHECKS) +
+    print(f"{'desktop':8}{'path':22}{'scale':7}{'window':9}" + "".join(f"{c:19}" for c in CHECKS) +
           "steepness")
     for desktop in arguments.desktops.split(","):
         for path in arguments.paths.split(","):
@@ -512,7 +611,7 @@ def main():
                         sharp_at_100[key] = found.get("steepness", 0)
                     found["sharp"] = found.get("steepness", 0) >= 0.85 * sharp_at_100.get(key, 0)
                     print(f"{desktop:8}{path + '→' + found.get('path', '?'):22}{scale:<7}{who:9}" +
-                          "".join(f"{'ok' if found.get(c) is True else 'FAIL':17}" for c in CHECKS) +
+                          "".join(f"{'ok' if found.get(c) is True else 'FAIL':19}" for c in CHECKS) +
                           f"{found.get('steepness')} {'ok' if found['sharp'] else 'SOFT'}",
                           flush=True)
                     for check in CHECKS + ["sharp", "failed"]:
