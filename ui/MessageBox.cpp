@@ -53,28 +53,51 @@ void BringBack(QWidget& box) {
   box.activateWindow();
 }
 
+// Qt's box, made to show as Windows shows its own: a title bar with the caption and a close button
+// alone, centred on the window it belongs to, and in front of it.
+class OwnedMessageBox : public QMessageBox {
+ public:
+  OwnedMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                  QWidget* owner)
+      : QMessageBox(icon, caption, text, QMessageBox::Ok, owner) {
+    setTextFormat(Qt::PlainText);  // messages may quote the user's text; never render it as HTML
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Qt makes a box wide enough for its caption beside Windows' one button; title bars here hold
+    // an icon and up to three buttons, and KWin's drops the caption where it finds no room.
+    const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+    auto* grid = static_cast<QGridLayout*>(layout());
+    grid->addItem(new QSpacerItem(titleFont.horizontalAdvance(caption) + 6 * titleFont.height(), 0),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+      if (focused != nullptr && focused != windowHandle() && isVisible()) BringBack(*this);
+    });
+  }
+
+ protected:
+  // Qt centres a box on its window with the box's frame still unknown, and on X11 it lands tens
+  // of pixels off. A title bar here is as high as the window's own, which tells the box's frame;
+  // until the box is shown Qt knows no frame of it, and places its inside where asked. Placed
+  // before it shows, it never moves in sight. (Wayland compositors place it themselves.)
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    const QWidget* owner = parentWidget();
+    if (owner == nullptr) return;
+    const QRect ownerFrame = owner->frameGeometry();
+    const QSize frame = size() + ownerFrame.size() - owner->size();
+    QPoint place = ownerFrame.topLeft() + QPoint((ownerFrame.width() - frame.width()) / 2,
+                                                 (ownerFrame.height() - frame.height()) / 2);
+    if (frameGeometry() == geometry()) place += owner->geometry().topLeft() - ownerFrame.topLeft();
+    move(place);
+  }
+};
+
 }  // namespace
 
 void ShowMessageBox(const QString& text, const QString& caption, QMessageBox::Icon icon) {
   QPointer<QWidget> owner = QApplication::activeWindow();
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
-  box.setTextFormat(Qt::PlainText);  // messages may quote the user's text; never render it as HTML
-  // As Windows' box: a title bar with the caption and a close button alone. Qt makes a box wide
-  // enough for its caption beside Windows' one button; title bars here hold an icon and up to three
-  // buttons, and KWin's drops the caption where it finds no room.
-  box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                     Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
-  auto* grid = static_cast<QGridLayout*>(box.layout());
-  grid->addItem(new QSpacerItem(titleFont.horizontalAdvance(caption) + 6 * titleFont.height(), 0),
-                grid->rowCount(), 0, 1, grid->columnCount());
-  box.setWindowModality(Qt::ApplicationModal);
-  const QMetaObject::Connection keepInFront =
-      QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [&box](QWindow* focused) {
-        if (focused != nullptr && focused != box.windowHandle() && box.isVisible()) BringBack(box);
-      });
-  box.exec();
-  QObject::disconnect(keepInFront);
+  OwnedMessageBox(icon, caption, text, owner).exec();
   // Not every window manager hands activation back to the owner, and with it the owner's focus.
   if (owner) owner->activateWindow();
 }
