@@ -6,8 +6,9 @@ laptops use. The program runs natively on Wayland, through Xwayland, and as it c
 bare Qt window with the same box, caption and message box runs beside it, so that what fails on
 both is told apart as Qt's. Every run is a row of the printed matrix; the program's rows must pass.
 
-Usage: desktops_test.py PROGRAM BARE_WINDOW [--desktops sway] [--paths chosen,wayland,xcb]
-                        [--scales 1,1.25,1.5,1.75] [--shots FOLDER]
+Usage: desktops_test.py PROGRAM BARE_WINDOW [--desktops sway,kwin,gnome]
+                        [--paths chosen,chosen-alone,wayland,xcb] [--scales 1,1.25,1.5,1.75]
+                        [--shots FOLDER]
 """
 import argparse
 import ast
@@ -312,8 +313,9 @@ class KWin(Nested):
 
     name = "kwin"
     scales = {1, 1.25, 1.5, 1.75, 2}
-    script = """const windows = workspace.clientList().filter(w => w.normalWindow || w.dialog)
-    .sort((a, b) => a.stackingOrder - b.stackingOrder).map(w => ({
+    # KWin 6 calls its list of windows windowList.
+    script = """const windows = (workspace.windowList || workspace.clientList).call(workspace)
+    .filter(w => w.normalWindow || w.dialog).sort((a, b) => a.stackingOrder - b.stackingOrder).map(w => ({
         title: w.caption, focused: w.active, x11: w.windowId !== undefined, minimizable: w.minimizable,
         maximizable: w.maximizable, resizable: w.resizeable,
         frame: [w.frameGeometry.x, w.frameGeometry.y, w.frameGeometry.width, w.frameGeometry.height],
@@ -522,8 +524,8 @@ def try_window(session, program, title, boxes, platform, shots, label):
         session.click(origin[0] + IN_STATEMENT[0], origin[1] + IN_STATEMENT[1])
         time.sleep(0.7)
         on_top = session.windows()
-        found["click keeps box"] = (on_top[-1]["title"] == REFUSAL_CAPTION and
-                                    on_top[-1]["focused"])
+        found["click keeps box"] = bool(on_top) and (on_top[-1]["title"] == REFUSAL_CAPTION and
+                                                     on_top[-1]["focused"])
         box = window_titled(REFUSAL_CAPTION)() or box
         session.keys("Return")
         wait_for("the refusal box to close", lambda: window_titled(REFUSAL_CAPTION)() is None, 5)
@@ -548,7 +550,8 @@ def try_window(session, program, title, boxes, platform, shots, label):
         except subprocess.TimeoutExpired:
             process.kill()
             _, errors = process.communicate()
-        found["quiet"] = errors.decode(errors="replace").strip() or True
+        found["printed"] = errors.decode(errors="replace").splitlines()
+        found["quiet"] = not found["printed"] or "\n".join(found["printed"])
     return found
 
 
@@ -576,8 +579,9 @@ def main():
         os.makedirs(shots, exist_ok=True)
     # Copies an ordinary user can run, wherever the build is.
     programs = []
-    for source, title, boxes, who in [(arguments.program, TITLE, BOXES, "program"),
-                                      (arguments.bare_window, BARE_TITLE, ["statement"], "bare")]:
+    # The bare window first: what Qt prints for it too is Qt's, not the program's.
+    for source, title, boxes, who in [(arguments.bare_window, BARE_TITLE, ["statement"], "bare"),
+                                      (arguments.program, TITLE, BOXES, "program")]:
         copy = os.path.join(work, who)
         shutil.copy(source, copy)
         os.chmod(copy, 0o755)
@@ -614,6 +618,11 @@ def main():
                           "".join(f"{'ok' if found.get(c) is True else 'FAIL':19}" for c in CHECKS) +
                           f"{found.get('steepness')} {'ok' if found['sharp'] else 'SOFT'}",
                           flush=True)
+                    if who == "bare":
+                        printed_by_qt = set(found.get("printed", []))
+                    elif found.get("quiet") is not True:
+                        own = [line for line in found["printed"] if line not in printed_by_qt]
+                        found["quiet"] = not own or "\n".join(own)
                     for check in CHECKS + ["sharp", "failed"]:
                         if (check in found and found[check] is not True and who == "program" and
                                 path.startswith("chosen")):
