@@ -61,9 +61,9 @@ DESKTOPS ?= sway
 PATHS ?= chosen,chosen-alone,wayland,xcb
 SCALES ?= 1,1.25,1.5,1.75
 test-desktops:
-	@scripts/ensure-packages $(DESKTOP_PACKAGES) \
+	@scripts/ensure-packages $(sort $(DESKTOP_PACKAGES) \
 		$(if $(findstring gnome,$(DESKTOPS)),$(GNOME_PACKAGES)) \
-		$(if $(findstring kwin,$(DESKTOPS)),$(KWIN_PACKAGES))
+		$(if $(findstring kwin,$(DESKTOPS)),$(KWIN_PACKAGES)))
 	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=ON"
 	/usr/bin/python3 tests/desktops/desktops_test.py $(BUILD_DIR)/app/quorvane \
 		$(BUILD_DIR)/tests/desktops/bare_desktop_window --desktops $(DESKTOPS) --paths $(PATHS) \
