@@ -1,11 +1,15 @@
 #include "MessageBox.h"
 
 #include <qpa/qplatformwindow.h>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
+#include <algorithm>
 
 #if defined(Q_OS_WIN)
 
@@ -83,11 +87,17 @@ class OwnedMessageBox : public QMessageBox {
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
     const QWidget* owner = parentWidget();
-    if (owner == nullptr) return;
+    if (owner == nullptr || event->spontaneous()) return;  // a box restored stays where it was
     const QRect ownerFrame = owner->frameGeometry();
     const QSize frame = size() + ownerFrame.size() - owner->size();
     QPoint place = ownerFrame.topLeft() + QPoint((ownerFrame.width() - frame.width()) / 2,
                                                  (ownerFrame.height() - frame.height()) / 2);
+    // As Qt's own placement does, the whole box stays on the screen.
+    const QRect screen = owner->screen()->availableGeometry();
+    place.setX(std::clamp(place.x(), screen.left(),
+                          std::max(screen.left(), screen.right() + 1 - frame.width())));
+    place.setY(std::clamp(place.y(), screen.top(),
+                          std::max(screen.top(), screen.bottom() + 1 - frame.height())));
     if (frameGeometry() == geometry()) place += owner->geometry().topLeft() - ownerFrame.topLeft();
     move(place);
   }

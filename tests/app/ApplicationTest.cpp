@@ -356,7 +356,13 @@ void ApplicationTest::displayPlatformChosenOnlyWhereTheUserChoseNone() {
   }
   ChooseDisplayPlatform();
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  for (size_t i = 0; i < std::size(names); ++i) qputenv(names[i], saved[i]);
+  for (size_t i = 0; i < std::size(names); ++i) {
+    if (saved[i].isNull()) {
+      qunsetenv(names[i]);
+    } else {
+      qputenv(names[i], saved[i]);
+    }
+  }
   QCOMPARE(platform, expected);
 }
 

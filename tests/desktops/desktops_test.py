@@ -107,9 +107,13 @@ class Nested:
             environment["DISPLAY"] = self.x_display
         if not platform.startswith("chosen"):
             environment["QT_QPA_PLATFORM"] = platform
-        return subprocess.Popen([*self.user, program], env=environment,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
+        # What it prints goes to a file, which never fills as a pipe would.
+        printed = tempfile.TemporaryFile(dir=self.home)
+        process = subprocess.Popen([*self.user, program], env=environment,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=printed)
+        process.printed = printed
+        return process
 
     def click(self, x, y):
         self.xvfb.xdotool("mousemove", str(round(x * self.scale)), str(round(y * self.scale)),
@@ -242,7 +246,7 @@ class GnomeShell(Nested):
                     f"exec gnome-shell --nested --wayland --wayland-display=wayland-1"
                     f"{'' if xwayland else ' --no-x11'}")
         inside = ("mount -t tmpfs tmpfs /run/systemd; mkdir -p /run/dbus; "
-                  "mount -t tmpfs tmpfs /run/dbus; dbus-daemon --system --fork; "
+                  "mount -t tmpfs tmpfs /run/dbus; dbus-daemon --system --nofork & "
                   f"exec dbus-run-session -- sh -c '{settings.replace(chr(39), chr(39) + chr(92) + chr(39) + chr(39))}'")
         base = dict(PATH="/usr/bin:/bin", HOME=home, XDG_RUNTIME_DIR=self.runtime, LANG="C.UTF-8")
         self.launch(["unshare", "--mount", "--fork", "--kill-child", "sh", "-c", inside],
@@ -285,11 +289,8 @@ class GnomeShell(Nested):
         windows = []
         for window in found or []:
             frame, client = window["frame"], window["client"]
-            if frame == client:  # drawn by the client: its decoration is part of the window
-                side = (frame[2] - SIZE[0]) / 2 if frame[2] > SIZE[0] else 0
-                title_height = 30
-                client = [frame[0] + side, frame[1] + title_height, frame[2] - 2 * side,
-                          frame[3] - title_height - side]
+            if frame == client:  # decorated by Qt itself: a title bar of 30 pixels, edges of 3
+                client = [frame[0] + 3, frame[1] + 30, frame[2] - 6, frame[3] - 33]
             windows.append(dict(
                 title=window["title"], shell="xwayland" if window["x11"] else "xdg_shell",
                 focused=window["focused"], floating=True, frame=tuple(frame),
@@ -307,8 +308,7 @@ class GnomeShell(Nested):
 
 class KWin(Nested):
     """KWin, nested in Xvfb at the scale it is given. A script it runs prints where its windows are
-    into its log; the scripts of KWin 5 see no window's client area, which its frame, title bar and
-    edges, and its fixed size tell. The binary is copied first: the package's file capability (to raise its limits)
+    into its log. The binary is copied first: the package's file capability (to raise its limits)
     cannot be granted where the tests run, and with it exec fails."""
 
     name = "kwin"
@@ -319,6 +319,11 @@ class KWin(Nested):
         title: w.caption, focused: w.active, x11: w.windowId !== undefined, minimizable: w.minimizable,
         maximizable: w.maximizable, resizable: w.resizeable,
         frame: [w.frameGeometry.x, w.frameGeometry.y, w.frameGeometry.width, w.frameGeometry.height],
+        client: w.clientGeometry ? [w.clientGeometry.x, w.clientGeometry.y,
+                                    w.clientGeometry.width, w.clientGeometry.height]
+              : w.windowId === undefined ? [w.bufferGeometry.x, w.bufferGeometry.y,
+                                            w.bufferGeometry.width, w.bufferGeometry.height]
+              : null,
         size: [w.minSize.width, w.minSize.height]}));
 print("WINDOWS %d " + JSON.stringify(windows));
 """
@@ -376,10 +381,13 @@ print("WINDOWS %d " + JSON.stringify(windows));
 
         windows = []
         for window in json.loads(wait_for("KWin's script", printed, timeout=10)):
-            # Fixed in size, as the windows here are, a window's least size is its own.
-            frame, (width, height) = window["frame"], window["size"]
-            side = (frame[2] - width) / 2
-            client = (frame[0] + side, frame[1] + frame[3] - height - side, width, height)
+            frame, client = window["frame"], window["client"]
+            if client is None:
+                # KWin 5 tells no X11 window's inside: fixed in size, as the windows here are, a
+                # window's least size is its own.
+                width, height = window["size"]
+                side = (frame[2] - width) / 2
+                client = (frame[0] + side, frame[1] + frame[3] - height - side, width, height)
             windows.append(dict(
                 title=window["title"], shell="xwayland" if window["x11"] else "xdg_shell",
                 focused=window["focused"], floating=not window["resizable"],
@@ -541,16 +549,18 @@ def try_window(session, program, title, boxes, platform, shots, label):
         session.keys("ctrl+a", "ctrl+c")
         time.sleep(0.3)
         found["clipboard"] = session.pasted() == text
-    except TimeoutError as error:
-        found["failed"] = str(error)
+    except (TimeoutError, subprocess.SubprocessError, OSError, ArithmeticError, ValueError) as error:
+        found["failed"] = f"{type(error).__name__}: {error}"
     finally:
         process.send_signal(signal.SIGTERM)
         try:
-            _, errors = process.communicate(timeout=10)
+            process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             process.kill()
-            _, errors = process.communicate()
-        found["printed"] = errors.decode(errors="replace").splitlines()
+            process.wait()
+        process.printed.seek(0)
+        found["printed"] = process.printed.read().decode(errors="replace").splitlines()
+        process.printed.close()
         found["quiet"] = not found["printed"] or "\n".join(found["printed"])
     return found
 
@@ -589,6 +599,7 @@ def main():
 
     failures = []
     sharp_at_100 = {}
+    printed_by_qt = set()  # by the bare window, in any run
     print(f"{'desktop':8}{'path':22}{'scale':7}{'window':9}" + "".join(f"{c:19}" for c in CHECKS) +
           "steepness")
     for desktop in arguments.desktops.split(","):
@@ -602,14 +613,19 @@ def main():
                     label = f"{desktop}-{path}-{scale}-{who}"
                     try:
                         session = DESKTOPS[desktop](home, scale, xwayland=path != "chosen-alone")
-                    except TimeoutError as error:
-                        found = {"failed": str(error)}
+                    except (TimeoutError, subprocess.SubprocessError, OSError) as error:
+                        found = {"failed": f"{type(error).__name__}: {error}"}
                     else:
                         try:
                             found = try_window(session, program, title, boxes, path, shots, label)
                         finally:
                             session.close()
                     shutil.rmtree(home)
+                    if who == "bare":
+                        printed_by_qt.update(found.get("printed", []))
+                    elif found.get("quiet") is not True:
+                        own = [line for line in found.get("printed", []) if line not in printed_by_qt]
+                        found["quiet"] = not own or "\n".join(own)
                     key = (desktop, path, who)
                     if scale == 1:
                         sharp_at_100[key] = found.get("steepness", 0)
@@ -618,11 +634,6 @@ def main():
                           "".join(f"{'ok' if found.get(c) is True else 'FAIL':19}" for c in CHECKS) +
                           f"{found.get('steepness')} {'ok' if found['sharp'] else 'SOFT'}",
                           flush=True)
-                    if who == "bare":
-                        printed_by_qt = set(found.get("printed", []))
-                    elif found.get("quiet") is not True:
-                        own = [line for line in found["printed"] if line not in printed_by_qt]
-                        found["quiet"] = not own or "\n".join(own)
                     for check in CHECKS + ["sharp", "failed"]:
                         if (check in found and found[check] is not True and who == "program" and
                                 path.startswith("chosen")):
