@@ -72,7 +72,7 @@ class OwnedMessageBox : public QMessageBox {
     // an icon and up to three buttons, and KWin's drops the caption where it finds no room.
     const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
     auto* grid = static_cast<QGridLayout*>(layout());
-    grid->addItem(new QSpacerItem(titleFont.horizontalAdvance(caption) + 6 * titleFont.height(), 0),
+    grid->addItem(new QSpacerItem(titleFont.horizontalAdvance(caption) + 9 * titleFont.height(), 0),
                   grid->rowCount(), 0, 1, grid->columnCount());
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
       if (focused != nullptr && focused != windowHandle() && isVisible()) BringBack(*this);

@@ -146,7 +146,10 @@ class Sway(Nested):
     as root, so as root it runs, with the programs, as nobody."""
 
     name = "sway"
-    scales = {1, 1.25, 1.5, 1.75, 2}
+
+    @staticmethod
+    def scales():
+        return {1, 1.25, 1.5, 1.75, 2}
 
     def open(self, xwayland):
         self.user = run_as_user()
@@ -223,7 +226,9 @@ class GnomeShell(Nested):
                      "export default class extends Extension {\n"
                      "  enable() { global.context.unsafe_mode = true; }\n  disable() {}\n}\n"}
 
-    scales = {1}
+    @staticmethod
+    def scales():
+        return {1}
 
     def open(self, xwayland):
         self.user = []
@@ -249,7 +254,11 @@ class GnomeShell(Nested):
                   "mount -t tmpfs tmpfs /run/dbus; dbus-daemon --system --nofork & "
                   f"exec dbus-run-session -- sh -c '{settings.replace(chr(39), chr(39) + chr(92) + chr(39) + chr(39))}'")
         base = dict(PATH="/usr/bin:/bin", HOME=home, XDG_RUNTIME_DIR=self.runtime, LANG="C.UTF-8")
-        self.launch(["unshare", "--mount", "--fork", "--kill-child", "sh", "-c", inside],
+        # Inside a chroot, which `make test-debian` runs in, the root is no mount point whose
+        # propagation unshare can make private; there, every mount is private already.
+        private = subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode == 0
+        propagation = [] if private else ["--propagation", "unchanged"]
+        self.launch(["unshare", "--mount", *propagation, "--fork", "--kill-child", "sh", "-c", inside],
                     dict(base, DISPLAY=self.xvfb.name, XDG_SESSION_TYPE="wayland",
                          MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{SCREEN[0]}x{SCREEN[1]}"),
                     "gnome-shell.log")
@@ -312,7 +321,15 @@ class KWin(Nested):
     cannot be granted where the tests run, and with it exec fails."""
 
     name = "kwin"
-    scales = {1, 1.25, 1.5, 1.75, 2}
+
+    @staticmethod
+    def scales():
+        # KWin 6 nested draws at 100 % whatever scale it is given.
+        version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-wayland"],
+                                 capture_output=True, text=True).stdout  # as 4:5.27.5-3
+        if int(version.split(":")[-1].split(".")[0]) >= 6:
+            return {1}
+        return {1, 1.25, 1.5, 1.75, 2}
     # KWin 6 calls its list of windows windowList.
     script = """const windows = (workspace.windowList || workspace.clientList).call(workspace)
     .filter(w => w.normalWindow || w.dialog).sort((a, b) => a.stackingOrder - b.stackingOrder).map(w => ({
@@ -606,7 +623,7 @@ def main():
         for path in arguments.paths.split(","):
             for scale in (float(s) for s in arguments.scales.split(",")):
                 for who, program, title, boxes in programs:
-                    if scale not in DESKTOPS[desktop].scales:
+                    if scale not in DESKTOPS[desktop].scales():
                         continue
                     home = tempfile.mkdtemp(dir=work)
                     os.chmod(home, 0o777)
