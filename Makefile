@@ -23,6 +23,7 @@ DESKTOP_PACKAGES := $(TEST_PACKAGES) sway grim wl-clipboard xwayland xdotool tes
 	tesseract-ocr-chi-sim python3-pil
 GNOME_PACKAGES := gnome-shell dbus-daemon dbus-bin libglib2.0-bin imagemagick
 KWIN_PACKAGES := kwin-wayland kwin-style-breeze dbus-daemon dbus-bin libglib2.0-bin imagemagick
+X11_WM_PACKAGES := openbox xfwm4 dbus-daemon dbus-bin xclip imagemagick
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
 # Debian's host Qt (its moc, rcc and uic) and apt's source download build the Windows Qt; Qt's
 # translations and lconvert make those the program carries.
@@ -55,7 +56,8 @@ test-build:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
 
 # The window on Wayland desktops, natively and through Xwayland, at the scales laptops use, beside
-# a bare Qt window: `make test-desktops [DESKTOPS=sway,kwin,gnome] [PATHS=chosen,...] [SCALES=1,...]`.
+# a bare Qt window: `make test-desktops [DESKTOPS=sway,kwin,gnome,openbox,xfwm4] [PATHS=chosen,...]
+# [SCALES=1,...]`. openbox and xfwm4 are X11 window managers, tried as the program chooses.
 # Screenshots of every run go to SHOTS, if given.
 DESKTOPS ?= sway
 PATHS ?= chosen,chosen-alone,wayland,xcb
@@ -63,7 +65,8 @@ SCALES ?= 1,1.25,1.5,1.75
 test-desktops:
 	@scripts/ensure-packages $(sort $(DESKTOP_PACKAGES) \
 		$(if $(findstring gnome,$(DESKTOPS)),$(GNOME_PACKAGES)) \
-		$(if $(findstring kwin,$(DESKTOPS)),$(KWIN_PACKAGES)))
+		$(if $(findstring kwin,$(DESKTOPS)),$(KWIN_PACKAGES)) \
+		$(if $(findstring openbox,$(DESKTOPS))$(findstring xfwm4,$(DESKTOPS)),$(X11_WM_PACKAGES)))
 	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DBUILD_TESTING=ON"
 	/usr/bin/python3 tests/desktops/desktops_test.py $(BUILD_DIR)/app/quorvane \
 		$(BUILD_DIR)/tests/desktops/bare_desktop_window --desktops $(DESKTOPS) --paths $(PATHS) \

@@ -420,7 +420,98 @@ print("WINDOWS %d " + JSON.stringify(windows));
         return Image.open(io.BytesIO(shot)).convert("RGB")
 
 
-DESKTOPS = {"sway": Sway, "gnome": GnomeShell, "kwin": KWin}
+class X11WindowManager(Nested):
+    """An X11 window manager on Xvfb itself: the program on X11, as these desktops run it. Windows
+    are read through the window manager's EWMH properties, the clipboard through xclip. What
+    title bar buttons it shows it tells in _NET_WM_ALLOWED_ACTIONS."""
+
+    wayland = False
+    command = None
+
+    @staticmethod
+    def scales():
+        return {1}
+
+    def open(self, xwayland):
+        from Xlib import display
+
+        self.user = []
+        runtime = os.path.join(self.home, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.environment = dict(PATH="/usr/bin:/bin", HOME=self.home, LANG="C.UTF-8",
+                                XDG_RUNTIME_DIR=runtime, DISPLAY=self.xvfb.name)
+        self.launch(self.command, self.environment, f"{self.name}.log")
+        self.display = display.Display(self.xvfb.name)
+        self.root = self.display.screen().root
+        wait_for(f"{self.name}'s windows", lambda: self.property(self.root, "_NET_SUPPORTING_WM_CHECK"))
+
+    def property(self, window, name, kind=None):
+        from Xlib import X
+
+        found = window.get_full_property(self.display.intern_atom(name),
+                                         self.display.intern_atom(kind) if kind else X.AnyPropertyType)
+        return found.value if found is not None else None
+
+    def windows(self):
+        from Xlib import error
+
+        active = (self.property(self.root, "_NET_ACTIVE_WINDOW") or [0])[0]
+        found = []
+        # xfwm4 keeps no list in stacking order; its list in the order windows came is read there.
+        for id in (self.property(self.root, "_NET_CLIENT_LIST_STACKING") or
+                   self.property(self.root, "_NET_CLIENT_LIST") or []):
+            window = self.display.create_resource_object("window", id)
+            try:
+                title = self.property(window, "_NET_WM_NAME", "UTF8_STRING")
+                geometry = window.get_geometry()
+                origin = window.translate_coords(self.root, 0, 0)
+                left, right, top, bottom = self.property(window, "_NET_FRAME_EXTENTS") or [0] * 4
+                actions = {self.display.get_atom_name(a)
+                           for a in self.property(window, "_NET_WM_ALLOWED_ACTIONS") or []}
+            except error.XError:  # closed while it was read
+                continue
+            inside = (-origin.x, -origin.y, geometry.width, geometry.height)
+            found.append(dict(
+                title=title.decode() if title else "", shell="xwayland", focused=id == active,
+                floating=True,
+                buttons=[a for a in ("minimise", "maximise")
+                         if {"minimise": "_NET_WM_ACTION_MINIMIZE",
+                             "maximise": "_NET_WM_ACTION_MAXIMIZE_HORZ"}[a] in actions],
+                window=inside, title_bar=(inside[0] - left, inside[1] - top,
+                                          inside[2] + left + right, top)))
+        return found
+
+    def screenshot(self):
+        shot = subprocess.run(["import", "-window", "root", "png:-"], env=self.environment,
+                              capture_output=True, check=True).stdout
+        return Image.open(io.BytesIO(shot)).convert("RGB")
+
+    def copy(self, text):
+        # xclip stays, in the background, to serve what it copied until another copy takes over.
+        subprocess.run(["xclip", "-selection", "clipboard"], env=self.environment,
+                       input=text.encode(), check=True)
+
+    def pasted(self):
+        return subprocess.run(["xclip", "-selection", "clipboard", "-out"], env=self.environment,
+                              capture_output=True, text=True, timeout=10).stdout
+
+    def close(self):
+        if getattr(self, "display", None):
+            self.display.close()
+        super().close()
+
+
+class Openbox(X11WindowManager):
+    name = "openbox"
+    command = ["openbox"]
+
+
+class Xfwm4(X11WindowManager):
+    name = "xfwm4"
+    command = ["dbus-run-session", "--", "xfwm4", "--compositor=off"]
+
+
+DESKTOPS = {"sway": Sway, "gnome": GnomeShell, "kwin": KWin, "openbox": Openbox, "xfwm4": Xfwm4}
 
 
 def edges_shown(shot, window, scale, boxes):
@@ -542,9 +633,9 @@ def try_window(session, program, title, boxes, platform, shots, label):
                                     centred_over(box["window"], origin) and box["focused"])
         captions = read_captions(shot, box["title_bar"], session.scale)
         found["only a close button"] = not box.get("buttons")
-        # Its first word: the title bar's buttons may follow as letters.
-        found["caption"] = (any(c.split()[:1] == [REFUSAL_CAPTION] for c in captions) or
-                            f"read {captions}")
+        # A word of its own: the title bar's icon and buttons may be read as letters beside it.
+        found["caption"] = (any(REFUSAL_CAPTION in c.replace("|", " ").split() for c in captions)
+                            or f"read {captions}")
 
         session.click(origin[0] + IN_STATEMENT[0], origin[1] + IN_STATEMENT[1])
         time.sleep(0.7)
@@ -623,7 +714,8 @@ def main():
         for path in arguments.paths.split(","):
             for scale in (float(s) for s in arguments.scales.split(",")):
                 for who, program, title, boxes in programs:
-                    if scale not in DESKTOPS[desktop].scales():
+                    if (scale not in DESKTOPS[desktop].scales() or
+                            not (getattr(DESKTOPS[desktop], "wayland", True) or path == "chosen")):
                         continue
                     home = tempfile.mkdtemp(dir=work)
                     os.chmod(home, 0o777)
