@@ -15,6 +15,7 @@ import ast
 import io
 import json
 import math
+import re
 import os
 import shutil
 import signal
@@ -212,10 +213,12 @@ class Sway(Nested):
 
 
 class GnomeShell(Nested):
-    """GNOME Shell, nested in Xvfb, in a mount namespace of its own that holds a private system bus
-    (its status menus ask it) and hides systemd's folders (without logind it takes no session
-    lock). A small extension turns on its unsafe mode, in which it answers org.gnome.Shell.Eval.
-    Nested, it draws logical pixels one to one whatever the scale: it is tried at 100 % alone."""
+    """GNOME Shell, headless on a virtual monitor at the scale it is given (nested, it would draw
+    logical pixels one to one whatever the scale), in a mount namespace of its own that holds a
+    private system bus (its status menus ask it) and hides systemd's folders (without logind it
+    takes no session lock). A small extension turns on its unsafe mode, in which it answers
+    org.gnome.Shell.Eval, through which the test's pointer and keyboard, virtual devices of its
+    own, click and type, and gives its screenshots to anyone."""
 
     name = "gnome"
     extension = "desktops-test@quorvane.invalid"
@@ -228,7 +231,7 @@ class GnomeShell(Nested):
 
     @staticmethod
     def scales():
-        return {1}
+        return {1, 1.25, 1.5, 1.75, 2}
 
     def open(self, xwayland):
         self.user = []
@@ -247,9 +250,11 @@ class GnomeShell(Nested):
         self.bus_file = os.path.join(home, "bus")
         settings = (f"gsettings set org.gnome.shell enabled-extensions \"['{self.extension}']\"; "
                     "gsettings set org.gnome.shell disable-user-extensions false; "
+                    "gsettings set org.gnome.mutter experimental-features "
+                    "\"['scale-monitor-framebuffer']\"; "  # fractional scales
                     f"echo $DBUS_SESSION_BUS_ADDRESS > {self.bus_file}; "
-                    f"exec gnome-shell --nested --wayland --wayland-display=wayland-1"
-                    f"{'' if xwayland else ' --no-x11'}")
+                    "exec gnome-shell --headless --wayland --wayland-display=wayland-1 "
+                    f"--virtual-monitor {SCREEN[0]}x{SCREEN[1]}{'' if xwayland else ' --no-x11'}")
         inside = ("mount -t tmpfs tmpfs /run/systemd; mkdir -p /run/dbus; "
                   "mount -t tmpfs tmpfs /run/dbus; dbus-daemon --system --nofork & "
                   f"exec dbus-run-session -- sh -c '{settings.replace(chr(39), chr(39) + chr(92) + chr(39) + chr(39))}'")
@@ -259,9 +264,7 @@ class GnomeShell(Nested):
         private = subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode == 0
         propagation = [] if private else ["--propagation", "unchanged"]
         self.launch(["unshare", "--mount", *propagation, "--fork", "--kill-child", "sh", "-c", inside],
-                    dict(base, DISPLAY=self.xvfb.name, XDG_SESSION_TYPE="wayland",
-                         MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{SCREEN[0]}x{SCREEN[1]}"),
-                    "gnome-shell.log")
+                    dict(base, XDG_SESSION_TYPE="wayland"), "gnome-shell.log")
         bus = wait_for("GNOME Shell's session bus", lambda: os.path.exists(self.bus_file) and
                        open(self.bus_file).read().strip())
         self.environment = dict(base, WAYLAND_DISPLAY="wayland-1", DBUS_SESSION_BUS_ADDRESS=bus,
@@ -274,6 +277,56 @@ class GnomeShell(Nested):
         if xwayland:
             self.x_display = self.evaluate("GLib.getenv('DISPLAY')")
             self.environment["XAUTHORITY"] = self.evaluate("GLib.getenv('XAUTHORITY')")
+        if self.scale != 1:
+            self.set_scale()
+        self.evaluate("""(() => {
+            const seat = imports.gi.Clutter.get_default_backend().get_default_seat();
+            global.testPointer = seat.create_virtual_device(
+                imports.gi.Clutter.InputDeviceType.POINTER_DEVICE);
+            global.testKeyboard = seat.create_virtual_device(
+                imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);
+            return true; })()""")
+
+    def set_scale(self):
+        """Sets the monitor's scale to the one it offers nearest the asked one (1.75 is 1.7518...)."""
+        def display_config(method, *arguments):
+            return subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig",
+                 "--object-path", "/org/gnome/Mutter/DisplayConfig", "--method",
+                 f"org.gnome.Mutter.DisplayConfig.{method}", *arguments],
+                env=self.environment, capture_output=True, text=True, check=True).stdout
+
+        state = display_config("GetCurrentState")
+        serial = state.split()[1].rstrip(",")
+        mode, offered = re.search(r"\('([^']+)', \d+, \d+, [\d.]+, [\d.]+, \[([\d., ]+)\]",
+                                  state).groups()
+        scale = min((float(s) for s in offered.split(",")), key=lambda s: abs(s - self.scale))
+        display_config("ApplyMonitorsConfig", serial, "1",
+                       f"[(0, 0, {scale}, 0, true, [('Meta-0', '{mode}', @a{{sv}} {{}})])]",
+                       "@a{sv} {}")
+        wait_for("the scale", lambda: self.evaluate("global.display.get_monitor_scale(0)") == scale)
+        self.scale = scale
+
+    def click(self, x, y):
+        for step in (f"notify_absolute_motion(t, {x}, {y})",
+                     "notify_button(t, imports.gi.Clutter.BUTTON_PRIMARY, "
+                     "imports.gi.Clutter.ButtonState.PRESSED)",
+                     "notify_button(t, imports.gi.Clutter.BUTTON_PRIMARY, "
+                     "imports.gi.Clutter.ButtonState.RELEASED)"):
+            # One event a call: events sent in one go can come before the pointer is there.
+            self.evaluate(f"(t => (global.testPointer.{step}, true))(GLib.get_monotonic_time())")
+            time.sleep(0.05)
+
+    def keys(self, *keys):
+        for combination in keys:
+            names = ["Control_L" if key == "ctrl" else key for key in combination.split("+")]
+            for state, order in (("PRESSED", names), ("RELEASED", names[::-1])):
+                for name in order:
+                    self.evaluate("(t => (global.testKeyboard.notify_keyval(t, "
+                                  f"imports.gi.Clutter.KEY_{name}, "
+                                  f"imports.gi.Clutter.KeyState.{state}), true))"
+                                  "(GLib.get_monotonic_time())")
+                    time.sleep(0.02)
 
     def evaluate(self, script):
         """What `script` gives inside GNOME Shell, or None where it cannot answer."""
@@ -308,10 +361,13 @@ class GnomeShell(Nested):
         return windows
 
     def screenshot(self):
-        shot = subprocess.run(["import", "-window", "root", "png:-"],
-                              env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True,
-                              check=True).stdout
-        return Image.open(io.BytesIO(shot)).convert("RGB")
+        path = os.path.join(self.home, "screenshot.png")
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell.Screenshot",
+                        "--object-path", "/org/gnome/Shell/Screenshot", "--method",
+                        "org.gnome.Shell.Screenshot.Screenshot", "false", "false", path],
+                       env=self.environment, capture_output=True, check=True)
+        with Image.open(path) as shot:
+            return shot.convert("RGB")
 
 
 
