@@ -21,7 +21,7 @@ DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 # The desktops `make test-desktops` nests in Xvfb, and what reads their screens and drives them.
 DESKTOP_PACKAGES := $(TEST_PACKAGES) sway grim wl-clipboard xwayland xdotool tesseract-ocr \
 	tesseract-ocr-chi-sim python3-pil
-GNOME_PACKAGES := gnome-shell dbus-daemon dbus-bin libglib2.0-bin imagemagick
+GNOME_PACKAGES := gnome-shell gnome-settings-daemon dbus-daemon dbus-bin libglib2.0-bin
 KWIN_PACKAGES := kwin-wayland kwin-style-breeze dbus-daemon dbus-bin libglib2.0-bin imagemagick
 X11_WM_PACKAGES := openbox xfwm4 dbus-daemon dbus-bin xclip imagemagick
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib

@@ -250,8 +250,9 @@ class GnomeShell(Nested):
         self.bus_file = os.path.join(home, "bus")
         settings = (f"gsettings set org.gnome.shell enabled-extensions \"['{self.extension}']\"; "
                     "gsettings set org.gnome.shell disable-user-extensions false; "
-                    "gsettings set org.gnome.mutter experimental-features "
-                    "\"['scale-monitor-framebuffer']\"; "  # fractional scales
+                    # Fractional scales are an experiment GNOME asks the user to turn on.
+                    + ("gsettings set org.gnome.mutter experimental-features "
+                       "\"['scale-monitor-framebuffer']\"; " if self.scale % 1 else "") +
                     f"echo $DBUS_SESSION_BUS_ADDRESS > {self.bus_file}; "
                     "exec gnome-shell --headless --wayland --wayland-display=wayland-1 "
                     f"--virtual-monitor {SCREEN[0]}x{SCREEN[1]}{'' if xwayland else ' --no-x11'}")
@@ -274,11 +275,17 @@ class GnomeShell(Nested):
                  timeout=60)
         wait_for("the overview to close", lambda: self.evaluate(
             "(Main.overview.hide(), !Main.overview.visible && !Main.overview.animationInProgress)"))
+        self.stage = 1  # device pixels to a pixel of the stage, where windows are placed
+        if self.scale != 1:
+            self.set_scale()
         if xwayland:
             self.x_display = self.evaluate("GLib.getenv('DISPLAY')")
             self.environment["XAUTHORITY"] = self.evaluate("GLib.getenv('XAUTHORITY')")
-        if self.scale != 1:
-            self.set_scale()
+            # As in every GNOME session: it tells X11 programs the scale, as Xft/DPI.
+            self.xsettings = subprocess.Popen(
+                ["/usr/libexec/gsd-xsettings"], env=dict(self.environment, DISPLAY=self.x_display),
+                stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+            wait_for("the scale for X11 programs", self.x11_scale_told)
         self.evaluate("""(() => {
             const seat = imports.gi.Clutter.get_default_backend().get_default_seat();
             global.testPointer = seat.create_virtual_device(
@@ -286,6 +293,24 @@ class GnomeShell(Nested):
             global.testKeyboard = seat.create_virtual_device(
                 imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);
             return true; })()""")
+
+    def x11_scale_told(self):
+        from Xlib import Xatom, display
+
+        os.environ["XAUTHORITY"] = self.environment["XAUTHORITY"]  # python-xlib reads it there
+        x11 = display.Display(self.x_display)
+        try:
+            resources = x11.screen().root.get_full_property(
+                x11.intern_atom("RESOURCE_MANAGER"), Xatom.STRING)
+            return resources is not None and b"Xft.dpi" in resources.value
+        finally:
+            x11.close()
+
+    def close(self):
+        if getattr(self, "xsettings", None):
+            self.xsettings.terminate()
+            self.xsettings.wait()
+        super().close()
 
     def set_scale(self):
         """Sets the monitor's scale to the one it offers nearest the asked one (1.75 is 1.7518...)."""
@@ -306,9 +331,12 @@ class GnomeShell(Nested):
                        "@a{sv} {}")
         wait_for("the scale", lambda: self.evaluate("global.display.get_monitor_scale(0)") == scale)
         self.scale = scale
+        # At a whole scale, without the experiment, GNOME Shell places windows in device pixels.
+        if scale % 1 == 0:
+            self.stage = scale
 
     def click(self, x, y):
-        for step in (f"notify_absolute_motion(t, {x}, {y})",
+        for step in (f"notify_absolute_motion(t, {x * self.stage}, {y * self.stage})",
                      "notify_button(t, imports.gi.Clutter.BUTTON_PRIMARY, "
                      "imports.gi.Clutter.ButtonState.PRESSED)",
                      "notify_button(t, imports.gi.Clutter.BUTTON_PRIMARY, "
@@ -350,7 +378,7 @@ class GnomeShell(Nested):
                       frame: [f.x, f.y, f.width, f.height], client: [c.x, c.y, c.width, c.height]}; })""")
         windows = []
         for window in found or []:
-            frame, client = window["frame"], window["client"]
+            frame, client = ([v / self.stage for v in window[rect]] for rect in ("frame", "client"))
             if frame == client:  # decorated by Qt itself: a title bar of 30 pixels, edges of 3
                 client = [frame[0] + 3, frame[1] + 30, frame[2] - 6, frame[3] - 33]
             windows.append(dict(
