@@ -21,7 +21,8 @@ DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 # The desktops `make test-desktops` nests in Xvfb, and what reads their screens and drives them.
 DESKTOP_PACKAGES := $(TEST_PACKAGES) sway grim wl-clipboard xwayland xdotool tesseract-ocr \
 	tesseract-ocr-chi-sim python3-pil
-GNOME_PACKAGES := gnome-shell gnome-settings-daemon dbus-daemon dbus-bin libglib2.0-bin
+GNOME_PACKAGES := gnome-shell gnome-settings-daemon dbus-daemon dbus-bin libglib2.0-bin x11-utils \
+	xdg-desktop-portal xdg-desktop-portal-gtk
 KWIN_PACKAGES := kwin-wayland kwin-style-breeze dbus-daemon dbus-bin libglib2.0-bin imagemagick
 X11_WM_PACKAGES := openbox xfwm4 dbus-daemon dbus-bin xclip imagemagick
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb python3 python3-xlib
@@ -31,7 +32,7 @@ WINDOWS_PACKAGES := cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev 
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3 qt6-translations-l10n qt6-l10n-tools
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest wine wine64 xvfb python3 python3-pefile
 
-.PHONY: run test test-build test-desktops test-debian bench-debian deb bench build windows test-windows bench-windows \
+.PHONY: run test test-build test-desktops test-desktops-debian test-debian bench-debian deb bench build windows test-windows bench-windows \
 	windows-release windows-build clean
 
 run:
@@ -71,6 +72,17 @@ test-desktops:
 	/usr/bin/python3 tests/desktops/desktops_test.py $(BUILD_DIR)/app/quorvane \
 		$(BUILD_DIR)/tests/desktops/bare_desktop_window --desktops $(DESKTOPS) --paths $(PATHS) \
 		--scales $(SCALES) $(if $(SHOTS),--shots $(SHOTS))
+
+# test-desktops inside a minimal system of another Debian release, with its desktops and its Qt:
+# `make test-desktops-debian DEBIAN=trixie [DESKTOPS=...] [PATHS=...] [SCALES=...] [SHOTS=...]`.
+# The screenshots are taken inside that system and copied out to SHOTS.
+test-desktops-debian:
+	@scripts/ensure-packages mmdebstrap
+	scripts/in-debian $(DEBIAN) make test-desktops DESKTOPS=$(DESKTOPS) PATHS=$(PATHS) \
+		SCALES=$(SCALES) $(if $(SHOTS),SHOTS=/tmp/desktop-shots); status=$$?; \
+	$(if $(SHOTS),mkdir -p $(SHOTS) && cp -r \
+		"$${XDG_CACHE_HOME:-$$HOME/.cache}/quorvane/debian-$(DEBIAN)/tmp/desktop-shots/." $(SHOTS);) \
+	exit $$status
 
 # test-build on this tree inside a minimal system of another Debian release, as a new user of it
 # would run it: `make test-debian DEBIAN=trixie` (or testing, or any release's name).

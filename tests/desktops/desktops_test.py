@@ -83,6 +83,19 @@ class Nested:
     """A compositor nested in Xvfb, driven through Xvfb's pointer and keyboard. `open` starts it; if
     that fails, it is ended with all it started."""
 
+    # Title bar buttons the desktop gives every dialog, whatever its program asks.
+    imposed_buttons = frozenset()
+
+    @staticmethod
+    def experimental(scale):
+        """Whether the desktop offers `scale` only as an experiment its user turns on."""
+        return False
+
+    def placed_as_every_dialog(self, box, window):
+        """Whether the desktop placed the box where it places every dialog of a window, whatever
+        its program asks."""
+        return False
+
     def __init__(self, home, scale, xwayland):
         self.home = home
         self.scale = scale
@@ -196,7 +209,8 @@ class Sway(Nested):
                 rect, inner, deco = node["rect"], node["window_rect"], node["deco_rect"]
                 found.append(dict(
                     title=node["name"], shell=node["shell"], focused=node["focused"],
-                    floating=node["type"] == "floating_con",
+                    # sway floats a window whose least and greatest sizes are one.
+                    resizable=node["type"] != "floating_con",
                     window=(rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"],
                             inner["height"]),
                     title_bar=(deco["x"], deco["y"], deco["width"], deco["height"])))
@@ -223,11 +237,24 @@ class GnomeShell(Nested):
     name = "gnome"
     extension = "desktops-test@quorvane.invalid"
     # Before GNOME 45 an extension is a script with functions, since then a module with a class.
-    script = {True: "function init() {}\nfunction enable() { global.context.unsafe_mode = true; }\n"
-                    "function disable() {}\n",
+    # Banners are blocked first: the one that says the shell is now unsafe would cover windows.
+    script = {True: "const Main = imports.ui.main;\nfunction init() {}\n"
+                    "function enable() {\n  Main.messageTray.bannerBlocked = true;\n"
+                    "  global.context.unsafe_mode = true;\n}\nfunction disable() {}\n",
               False: "import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';\n"
-                     "export default class extends Extension {\n"
-                     "  enable() { global.context.unsafe_mode = true; }\n  disable() {}\n}\n"}
+                     "import * as Main from 'resource:///org/gnome/shell/ui/main.js';\n"
+                     "export default class extends Extension {\n  enable() {\n"
+                     "    Main.messageTray.bannerBlocked = true;\n"
+                     "    global.context.unsafe_mode = true;\n  }\n  disable() {}\n}\n"}
+
+    @staticmethod
+    def experimental(scale):
+        # Fractional scales are behind one of mutter's experimental features, which Debian 13
+        # turns on in every GNOME session and Debian 12 leaves to the user.
+        return scale % 1 != 0 and "scale-monitor-framebuffer" not in subprocess.run(
+            ["gsettings", "get", "org.gnome.mutter", "experimental-features"],
+            env=dict(PATH="/usr/bin:/bin", XDG_CURRENT_DESKTOP="GNOME"),
+            capture_output=True, text=True).stdout
 
     @staticmethod
     def scales():
@@ -250,14 +277,23 @@ class GnomeShell(Nested):
         self.bus_file = os.path.join(home, "bus")
         settings = (f"gsettings set org.gnome.shell enabled-extensions \"['{self.extension}']\"; "
                     "gsettings set org.gnome.shell disable-user-extensions false; "
-                    # Fractional scales are an experiment GNOME asks the user to turn on.
                     + ("gsettings set org.gnome.mutter experimental-features "
-                       "\"['scale-monitor-framebuffer']\"; " if self.scale % 1 else "") +
+                       "\"['scale-monitor-framebuffer']\"; " if self.experimental(self.scale)
+                       else "") +
                     f"echo $DBUS_SESSION_BUS_ADDRESS > {self.bus_file}; "
+                    "unset WAYLAND_DISPLAY; "
                     "exec gnome-shell --headless --wayland --wayland-display=wayland-1 "
                     f"--virtual-monitor {SCREEN[0]}x{SCREEN[1]}{'' if xwayland else ' --no-x11'}")
-        inside = ("mount -t tmpfs tmpfs /run/systemd; mkdir -p /run/dbus; "
+        # Where no cgroup file system is mounted (in a chroot), GNOME Shell 48 cannot tell whether
+        # systemd manages it and starts no Xwayland; a cgroup folder of an unknown kind tells it no
+        # systemd does.
+        inside = ("[ -d /sys/fs/cgroup ] || "
+                  "{ mount -t tmpfs tmpfs /sys; mkdir -p /sys/fs/cgroup; }; "
+                  "mount -t tmpfs tmpfs /run/systemd; mkdir -p /run/dbus; "
                   "mount -t tmpfs tmpfs /run/dbus; dbus-daemon --system --nofork & "
+                  # What the bus starts, the desktop portal among them, finds the session's
+                  # display, as a session manager tells it.
+                  "WAYLAND_DISPLAY=wayland-1 "
                   f"exec dbus-run-session -- sh -c '{settings.replace(chr(39), chr(39) + chr(92) + chr(39) + chr(39))}'")
         base = dict(PATH="/usr/bin:/bin", HOME=home, XDG_RUNTIME_DIR=self.runtime, LANG="C.UTF-8")
         # Inside a chroot, which `make test-debian` runs in, the root is no mount point whose
@@ -265,7 +301,8 @@ class GnomeShell(Nested):
         private = subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode == 0
         propagation = [] if private else ["--propagation", "unchanged"]
         self.launch(["unshare", "--mount", *propagation, "--fork", "--kill-child", "sh", "-c", inside],
-                    dict(base, XDG_SESSION_TYPE="wayland"), "gnome-shell.log")
+                    dict(base, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME"),
+                    "gnome-shell.log")
         bus = wait_for("GNOME Shell's session bus", lambda: os.path.exists(self.bus_file) and
                        open(self.bus_file).read().strip())
         self.environment = dict(base, WAYLAND_DISPLAY="wayland-1", DBUS_SESSION_BUS_ADDRESS=bus,
@@ -286,25 +323,39 @@ class GnomeShell(Nested):
                 ["/usr/libexec/gsd-xsettings"], env=dict(self.environment, DISPLAY=self.x_display),
                 stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
             wait_for("the scale for X11 programs", self.x11_scale_told)
-        self.evaluate("""(() => {
-            const seat = imports.gi.Clutter.get_default_backend().get_default_seat();
-            global.testPointer = seat.create_virtual_device(
-                imports.gi.Clutter.InputDeviceType.POINTER_DEVICE);
+        # The desktop portal, from which Qt 6.8's own title bars learn which buttons GNOME shows,
+        # is up, as in a session, long before any program asks it.
+        wait_for("the desktop portal's settings", lambda: "button-layout" in subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+             "--object-path", "/org/freedesktop/portal/desktop", "--method",
+             "org.freedesktop.portal.Settings.ReadAll", "['org.gnome.desktop.wm.preferences']"],
+            env=self.environment, capture_output=True, text=True).stdout, timeout=60)
+        # GNOME 46 and later reach Clutter's backend through the stage alone.
+        if not self.evaluate("""(() => {
+            const Clutter = imports.gi.Clutter;
+            const backend = global.stage.get_context?.()?.get_backend() ??
+                Clutter.get_default_backend();
+            const seat = backend.get_default_seat();
+            global.testPointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
             global.testKeyboard = seat.create_virtual_device(
-                imports.gi.Clutter.InputDeviceType.KEYBOARD_DEVICE);
-            return true; })()""")
+                Clutter.InputDeviceType.KEYBOARD_DEVICE);
+            return true; })()"""):
+            raise OSError("GNOME Shell made no virtual pointer and keyboard")
+
+    def placed_as_every_dialog(self, box, window):
+        # On Wayland, where a program places nothing, it centres a dialog across its window and
+        # leaves twice as much room below it as above (meta_window_place).
+        box, window = box["frame"], window["frame"]
+        return (box is not None and abs(box[0] + box[2] / 2 - window[0] - window[2] / 2) <= 2 and
+                abs(box[1] - window[1] - (window[3] - box[3]) / 3) <= 2)
 
     def x11_scale_told(self):
-        from Xlib import Xatom, display
-
-        os.environ["XAUTHORITY"] = self.environment["XAUTHORITY"]  # python-xlib reads it there
-        x11 = display.Display(self.x_display)
-        try:
-            resources = x11.screen().root.get_full_property(
-                x11.intern_atom("RESOURCE_MANAGER"), Xatom.STRING)
-            return resources is not None and b"Xft.dpi" in resources.value
-        finally:
-            x11.close()
+        # In a process of its own: python-xlib cannot open a display of a second server after
+        # another one's in the same process.
+        resources = subprocess.run(
+            ["xprop", "-root", "RESOURCE_MANAGER"], capture_output=True, text=True,
+            env=dict(self.environment, DISPLAY=self.x_display)).stdout
+        return "Xft.dpi" in resources
 
     def close(self):
         if getattr(self, "xsettings", None):
@@ -331,9 +382,9 @@ class GnomeShell(Nested):
                        "@a{sv} {}")
         wait_for("the scale", lambda: self.evaluate("global.display.get_monitor_scale(0)") == scale)
         self.scale = scale
-        # At a whole scale, without the experiment, GNOME Shell places windows in device pixels.
-        if scale % 1 == 0:
-            self.stage = scale
+        # Without framebuffer scaling GNOME Shell places windows in device pixels, with it in
+        # logical ones.
+        self.stage = scale * self.evaluate("global.stage.width") / SCREEN[0]
 
     def click(self, x, y):
         for step in (f"notify_absolute_motion(t, {x * self.stage}, {y * self.stage})",
@@ -375,16 +426,29 @@ class GnomeShell(Nested):
             .map(w => { const f = w.get_frame_rect(), c = w.frame_rect_to_client_rect(f);
               return {title: w.get_title(), x11: w.get_client_type() == 1, focused: w.has_focus(),
                       minimizable: w.can_minimize(), maximizable: w.can_maximize(),
-                      frame: [f.x, f.y, f.width, f.height], client: [c.x, c.y, c.width, c.height]}; })""")
+                      resizable: w.allows_resize(), frame: [f.x, f.y, f.width, f.height],
+                      client: [c.x, c.y, c.width, c.height]}; })""")
+        found = [dict(w, frame=[v / self.stage for v in w["frame"]],
+                      client=[v / self.stage for v in w["client"]]) for w in found or []]
+        # GNOME Shell decorates no Wayland window: Qt does, and GNOME Shell cannot tell the
+        # decoration from the window. Its edges are taken as alike on the left, the right and the
+        # bottom, and the title bar as the rest, as the program's window shows them.
+        side, top = next(((side, w["frame"][3] - SIZE[1] - side) for w in found
+                          for side in [(w["frame"][2] - SIZE[0]) / 2]
+                          if not w["x11"] and 0 <= side <= 8 and
+                          0 <= w["frame"][3] - SIZE[1] - side <= 60), (0, 0))
         windows = []
-        for window in found or []:
-            frame, client = ([v / self.stage for v in window[rect]] for rect in ("frame", "client"))
-            if frame == client:  # decorated by Qt itself: a title bar of 30 pixels, edges of 3
-                client = [frame[0] + 3, frame[1] + 30, frame[2] - 6, frame[3] - 33]
+        for window in found:
+            frame, client = window["frame"], window["client"]
+            if not window["x11"]:
+                client = [frame[0] + side, frame[1] + top, frame[2] - 2 * side,
+                          frame[3] - top - side]
             windows.append(dict(
                 title=window["title"], shell="xwayland" if window["x11"] else "xdg_shell",
-                focused=window["focused"], floating=True, frame=tuple(frame),
-                buttons=["minimise"] * window["minimizable"] + ["maximise"] * window["maximizable"],
+                focused=window["focused"], resizable=window["resizable"], frame=tuple(frame),
+                # Qt's own decoration draws what buttons it will, and the screenshot tells them.
+                buttons=(["minimise"] * window["minimizable"] + ["maximise"] * window["maximizable"]
+                         if window["x11"] else None),
                 window=tuple(client), title_bar=(frame[0], frame[1], frame[2], client[1] - frame[1])))
         return windows
 
@@ -405,14 +469,12 @@ class KWin(Nested):
     cannot be granted where the tests run, and with it exec fails."""
 
     name = "kwin"
+    # Its dialogs can all be minimised, modal ones too (X11Window and XdgToplevelWindow's
+    # isMinimizable), on X11 and on Wayland alike.
+    imposed_buttons = frozenset({"minimise"})
 
     @staticmethod
     def scales():
-        # KWin 6 nested draws at 100 % whatever scale it is given.
-        version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-wayland"],
-                                 capture_output=True, text=True).stdout  # as 4:5.27.5-3
-        if int(version.split(":")[-1].split(".")[0]) >= 6:
-            return {1}
         return {1, 1.25, 1.5, 1.75, 2}
     # KWin 6 calls its list of windows windowList.
     script = """const windows = (workspace.windowList || workspace.clientList).call(workspace)
@@ -433,6 +495,14 @@ print("WINDOWS %d " + JSON.stringify(windows));
         self.user = []
         self.runtime = os.path.join(self.home, "runtime")
         os.mkdir(self.runtime, 0o700)
+        # KWin 6 takes an output's scale from its stored settings, or for a new output from its
+        # physical size, and not from --scale: the settings of a user who chose this scale.
+        os.makedirs(os.path.join(self.home, ".config"))
+        with open(os.path.join(self.home, ".config", "kwinoutputconfig.json"), "w") as file:
+            json.dump([{"name": "outputs", "data": [{"connectorName": "X11-0", "scale": self.scale}]},
+                       {"name": "setups", "data": [{"lidClosed": False, "outputs": [{
+                           "enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0},
+                           "priority": 0}]}]}], file)
         kwin = os.path.join(self.home, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), kwin)
         where = os.path.join(self.home, "session")
@@ -491,7 +561,7 @@ print("WINDOWS %d " + JSON.stringify(windows));
                 client = (frame[0] + side, frame[1] + frame[3] - height - side, width, height)
             windows.append(dict(
                 title=window["title"], shell="xwayland" if window["x11"] else "xdg_shell",
-                focused=window["focused"], floating=not window["resizable"],
+                focused=window["focused"], resizable=window["resizable"],
                 buttons=["minimise"] * window["minimizable"] + ["maximise"] * window["maximizable"],
                 window=tuple(client), title_bar=(frame[0], frame[1], frame[2], client[1] - frame[1])))
         call("unloadScript", f"windows{self.asked}")
@@ -557,7 +627,7 @@ class X11WindowManager(Nested):
             inside = (-origin.x, -origin.y, geometry.width, geometry.height)
             found.append(dict(
                 title=title.decode() if title else "", shell="xwayland", focused=id == active,
-                floating=True,
+                resizable="_NET_WM_ACTION_RESIZE" in actions,
                 buttons=[a for a in ("minimise", "maximise")
                          if {"minimise": "_NET_WM_ACTION_MINIMIZE",
                              "maximise": "_NET_WM_ACTION_MAXIMIZE_HORZ"}[a] in actions],
@@ -587,6 +657,8 @@ class X11WindowManager(Nested):
 
 class Openbox(X11WindowManager):
     name = "openbox"
+    # It lets no program's hints take away a title bar button.
+    imposed_buttons = frozenset({"minimise"})
     command = ["openbox"]
 
 
@@ -650,24 +722,81 @@ def steepness(shot, window, scale):
     return sum(s * s for s in steps) / (contrast * total) if total else 0.0
 
 
-def read_captions(shot, title_bar, scale):
-    """What OCR reads in a title bar, made black on white paper at a size it reads best, with ink
-    told from paper at a few levels: inactive title bars write in grey."""
+def caption_read(shot, title_bar, scale, caption):
+    """Where OCR reads `caption` as a word of its own in a title bar: how far into the bar, in
+    pixels of the screenshot, the caption ends; or else a string of what it read. The bar is
+    enlarged to a few heights OCR reads well and made black on white, ink told from the bar's own
+    colour (its median) either way, as title bars write darker or lighter, and at a few levels:
+    inactive title bars write in grey, some with a shadow. It is read whole, and word by word where
+    ink is apart by more than a third of its height: an icon and buttons beside the caption can
+    make OCR read a whole line as other words."""
     x, y, width, height = (round(v * scale) for v in title_bar)
-    crop = shot.crop((x, y, x + width, y + height)).convert("L")
-    crop = crop.resize((crop.width * 64 // crop.height, 64), Image.LANCZOS)
-    if sum(crop.getdata()) / (crop.width * crop.height) < 128:  # light text on a dark bar
-        crop = ImageOps.invert(crop)
-    darkest, lightest = crop.getextrema()
+    bar = shot.crop((x, y, x + width, y + height)).convert("L")
     readings = []
-    for level in (0.5, 0.7):
-        buffer = io.BytesIO()
-        ink = darkest + level * (lightest - darkest)
-        ImageOps.expand(crop.point(lambda v: 0 if v < ink else 255), 16, fill=255).save(buffer, "PNG")
-        readings.append(subprocess.run(
-            ["tesseract", "stdin", "stdout", "-l", "chi_sim", "--psm", "7"],
-            input=buffer.getvalue(), capture_output=True).stdout.decode().strip())
-    return readings
+    margin = 16
+    for size in (64, 96, 128):
+        enlarged = bar.resize((max(1, bar.width * size // bar.height), size), Image.BICUBIC)
+        values = sorted(enlarged.getdata())
+        paper = values[len(values) // 2]
+        for towards in (-1, 1):  # darker ink, lighter ink
+            farthest = max(towards * (v - paper) for v in values)
+            for level in (0.5, 0.3, 0.7) if farthest > 0 else ():
+                ink = enlarged.point(
+                    lambda v: 0 if towards * (v - paper) > level * farthest else 255)
+                for start, piece in [(0, ink)] + words_of(ink):
+                    buffer = io.BytesIO()
+                    ImageOps.expand(piece, margin, fill=255).save(buffer, "PNG")
+                    table = subprocess.run(
+                        ["tesseract", "stdin", "stdout", "-l", "chi_sim", "--psm", "7", "tsv"],
+                        input=buffer.getvalue(), capture_output=True).stdout.decode()
+                    # Words, each with its left edge and width: the icon and buttons may be read
+                    # as letters beside the caption, which must be a word of its own.
+                    words = [(row[11].strip(), int(row[6]), int(row[8]))
+                             for row in (line.split("\t") for line in table.splitlines()[1:])
+                             if len(row) == 12 and row[11].strip()]
+                    for text, left, word_width in words:
+                        if text.replace("|", "") == caption:
+                            return (start + left - margin + word_width) * height / size
+                    readings.append(" ".join(text for text, _, _ in words))
+    return f"read {sorted(set(readings) - {''})[:8]}…"
+
+
+def buttons_drawn(shot, title_bar, scale, after):
+    """How many buttons a title bar shows after `after` pixels (where its caption ends, or its
+    middle): stretches of ink, told from the bar's own colour (its median), that blank columns keep
+    apart. Only the bar's middle rows are read, and no stretch at its ends: rounded corners show
+    what lies behind."""
+    x, y, width, height = (round(v * scale) for v in title_bar)
+    bar = shot.crop((x, y + height // 4, x + width, y + height - height // 4)).convert("L")
+    values = sorted(bar.getdata())
+    paper = values[len(values) // 2]
+    farthest = max(abs(v - paper) for v in values)
+    ink = bar.point(lambda v: 0 if abs(v - paper) > farthest / 2 else 255)
+    return sum(1 for a, b in stretches_of(ink, 1) if a > after and b < width - 1)
+
+
+def stretches_of(ink, gap):
+    """Where a black-on-white line has ink, as stretches of columns, first and last, that blank
+    columns wider than `gap` keep apart."""
+    inked = [x for x in range(ink.width)
+             if any(ink.getpixel((x, y)) == 0 for y in range(ink.height))]
+    stretches = []
+    for x in inked:
+        if stretches and x - stretches[-1][1] <= gap:
+            stretches[-1][1] = x
+        else:
+            stretches.append([x, x])
+    return stretches
+
+
+def words_of(ink):
+    """The stretches of a black-on-white line that blank columns wider than a third of its height
+    keep apart, where there are several: where each starts, and the stretch."""
+    stretches = stretches_of(ink, ink.height / 3)
+    margin = ink.height // 16
+    return [(max(0, a - margin),
+             ink.crop((max(0, a - margin), 0, min(ink.width, b + 1 + margin), ink.height)))
+            for a, b in stretches] if len(stretches) > 1 else []
 
 
 def centred_over(box, window):
@@ -698,7 +827,7 @@ def try_window(session, program, title, boxes, platform, shots, label):
 
         window = settled(title)
         found["path"] = {"xdg_shell": "wayland", "xwayland": "xcb"}.get(window["shell"], "?")
-        found["size"] = tuple(window["window"][2:]) == SIZE and window["floating"]
+        found["size"] = tuple(window["window"][2:]) == SIZE and not window["resizable"]
         time.sleep(0.5)
         shot = session.screenshot()
         if shots:
@@ -713,15 +842,27 @@ def try_window(session, program, title, boxes, platform, shots, label):
         shot = session.screenshot()
         if shots:
             shot.save(os.path.join(shots, f"{label}-box.png"))
-        found["box over window"] = (inside(box["window"], origin) and
-                                    centred_over(box["window"], origin) and box["focused"])
-        captions = read_captions(shot, box["title_bar"], session.scale)
-        found["only a close button"] = not box.get("buttons")
-        # A word of its own: the title bar's icon and buttons may be read as letters beside it.
-        found["caption"] = (any(REFUSAL_CAPTION in c.replace("|", " ").split() for c in captions)
-                            or f"read {captions}")
+        found["placed by the desktop"] = (box["shell"] == "xdg_shell" and
+                                          session.placed_as_every_dialog(box, window))
+        found["box over window"] = (
+            inside(box["window"], origin) and box["focused"] and
+            (centred_over(box["window"], origin) or found["placed by the desktop"]) or
+            f"box at {box['window']}{'' if box['focused'] else ', unfocused'}, window at {origin}")
+        caption_ends = caption_read(shot, box["title_bar"], session.scale, REFUSAL_CAPTION)
+        found["caption"] = not isinstance(caption_ends, str) or caption_ends
+        buttons = box.get("buttons", [])  # sway draws none
+        if buttons is None:
+            drawn = buttons_drawn(shot, box["title_bar"], session.scale,
+                                  caption_ends if found["caption"] is True else
+                                  box["title_bar"][2] * session.scale / 2)
+            buttons = ["another button"] * (drawn - 1) if drawn else ["no close button"]
+        extra = set(buttons) - session.imposed_buttons
+        found["only a close button"] = not extra or f"also {sorted(extra)}"
+        found["imposed"] = sorted(set(buttons) & session.imposed_buttons)
 
         session.click(origin[0] + IN_STATEMENT[0], origin[1] + IN_STATEMENT[1])
+        # Typed while the box is open, it must reach neither the box nor the window it blocks.
+        session.keys("q")
         time.sleep(0.7)
         on_top = session.windows()
         found["click keeps box"] = bool(on_top) and (on_top[-1]["title"] == REFUSAL_CAPTION and
@@ -740,7 +881,10 @@ def try_window(session, program, title, boxes, platform, shots, label):
         session.copy("")
         session.keys("ctrl+a", "ctrl+c")
         time.sleep(0.3)
-        found["clipboard"] = session.pasted() == text
+        copied = session.pasted()
+        found["clipboard"] = copied.endswith(text) or f"pasted {copied!r}"
+        found["modal"] = (copied == text or found["clipboard"] is not True and
+                          "not known: the clipboard failed" or f"the window took {copied!r}")
     except (TimeoutError, subprocess.SubprocessError, OSError, ArithmeticError, ValueError) as error:
         found["failed"] = f"{type(error).__name__}: {error}"
     finally:
@@ -758,8 +902,23 @@ def try_window(session, program, title, boxes, platform, shots, label):
 
 
 CHECKS = ["quiet", "size", "edges", "box over window", "caption", "only a close button",
-          "click keeps box",
-          "OK, focus back", "clipboard"]
+          "click keeps box", "modal", "OK, focus back", "clipboard", "sharp"]
+# The matrix's column for each check.
+COLUMNS = dict(zip(CHECKS, ["quiet", "size", "edges", "over", "caption", "buttons", "click",
+                            "modal", "focus", "clip", "sharp"]))
+
+
+def cell(found, check):
+    if found.get(check) is not True:
+        return "FAIL"
+    own = {"only a close button": found.get("imposed"),
+           "box over window": found.get("placed by the desktop")}
+    return "ok*" if own.get(check) else "ok"
+
+
+def without_addresses(line):
+    """A line Qt prints, without the addresses of objects, which differ from run to run."""
+    return re.sub(r"0x[0-9a-f]+", "0x…", line)
 
 
 def main():
@@ -792,8 +951,9 @@ def main():
     failures = []
     sharp_at_100 = {}
     printed_by_qt = set()  # by the bare window, in any run
-    print(f"{'desktop':8}{'path':22}{'scale':7}{'window':9}" + "".join(f"{c:19}" for c in CHECKS) +
-          "steepness")
+    print(f"{'desktop':8}{'path':22}{'scale':7}{'window':9}" +
+          "".join(f"{COLUMNS[c]:8}" for c in CHECKS) + "steepness")
+    details = []
     for desktop in arguments.desktops.split(","):
         for path in arguments.paths.split(","):
             for scale in (float(s) for s in arguments.scales.split(",")):
@@ -815,27 +975,39 @@ def main():
                             session.close()
                     shutil.rmtree(home)
                     if who == "bare":
-                        printed_by_qt.update(found.get("printed", []))
+                        printed_by_qt.update(map(without_addresses, found.get("printed", [])))
                     elif found.get("quiet") is not True:
-                        own = [line for line in found.get("printed", []) if line not in printed_by_qt]
+                        own = [line for line in found.get("printed", [])
+                               if without_addresses(line) not in printed_by_qt]
                         found["quiet"] = not own or "\n".join(own)
                     key = (desktop, path, who)
                     if scale == 1:
                         sharp_at_100[key] = found.get("steepness", 0)
                     found["sharp"] = found.get("steepness", 0) >= 0.85 * sharp_at_100.get(key, 0)
+                    experiment = DESKTOPS[desktop].experimental(scale)
                     print(f"{desktop:8}{path + '→' + found.get('path', '?'):22}{scale:<7}{who:9}" +
-                          "".join(f"{'ok' if found.get(c) is True else 'FAIL':19}" for c in CHECKS) +
-                          f"{found.get('steepness')} {'ok' if found['sharp'] else 'SOFT'}",
+                          "".join(f"{cell(found, c):8}" for c in CHECKS) +
+                          f"{found.get('steepness')}{' (experiment)' if experiment else ''}",
                           flush=True)
-                    for check in CHECKS + ["sharp", "failed"]:
-                        if (check in found and found[check] is not True and who == "program" and
-                                path.startswith("chosen")):
-                            failures.append(f"{label}: {check}: {found[check]}")
+                    for check in CHECKS + ["failed"]:
+                        if check in found and found[check] is not True:
+                            why = (f"{found['steepness']} against {sharp_at_100.get(key)} at 100 %"
+                                   if check == "sharp" else found[check])
+                            details.append(f"{label}: {check}: {why}")
+                            if who == "program" and path.startswith("chosen") and not experiment:
+                                failures.append(details[-1])
     shutil.rmtree(work)
+    print("ok*: as the desktop has every dialog, whatever its program asks: a minimise button "
+          "beside the\n     close button, or a place a third of the way down its window")
     if shots:
         print(f"Screenshots in {shots}")
+    print("What failed, row by row:" if details else "Nothing failed.")
+    for line in details:
+        print(f"  {line}")
+    if failures:
+        print("Where the program, on the path it chooses, falls short:")
     for failure in failures:
-        print(failure)
+        print(f"  {failure}")
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
     return 1 if failures else 0
 
