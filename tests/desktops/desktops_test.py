@@ -91,11 +91,6 @@ class Nested:
         """Whether the desktop offers `scale` only as an experiment its user turns on."""
         return False
 
-    def placed_as_every_dialog(self, box, window):
-        """Whether the desktop placed the box where it places every dialog of a window, whatever
-        its program asks."""
-        return False
-
     def __init__(self, home, scale, xwayland):
         self.home = home
         self.scale = scale
@@ -342,13 +337,6 @@ class GnomeShell(Nested):
             return true; })()"""):
             raise OSError("GNOME Shell made no virtual pointer and keyboard")
 
-    def placed_as_every_dialog(self, box, window):
-        # On Wayland, where a program places nothing, it centres a dialog across its window and
-        # leaves twice as much room below it as above (meta_window_place).
-        box, window = box["frame"], window["frame"]
-        return (box is not None and abs(box[0] + box[2] / 2 - window[0] - window[2] / 2) <= 2 and
-                abs(box[1] - window[1] - (window[3] - box[3]) / 3) <= 2)
-
     def x11_scale_told(self):
         # In a process of its own: python-xlib cannot open a display of a second server after
         # another one's in the same process.
@@ -476,10 +464,14 @@ class KWin(Nested):
     @staticmethod
     def scales():
         return {1, 1.25, 1.5, 1.75, 2}
-    # KWin 6 calls its list of windows windowList.
-    script = """const windows = (workspace.windowList || workspace.clientList).call(workspace)
-    .filter(w => w.normalWindow || w.dialog).sort((a, b) => a.stackingOrder - b.stackingOrder).map(w => ({
-        title: w.caption, focused: w.active, x11: w.windowId !== undefined, minimizable: w.minimizable,
+    # KWin 6 calls its list of windows windowList, and tells an X11 window by nothing of its own
+    # but that only X11 windows can be shaded there.
+    script = """const kwin6 = workspace.windowList !== undefined;
+const windows = (kwin6 ? workspace.windowList : workspace.clientList).call(workspace)
+    .filter(w => w.normalWindow || w.dialog).sort((a, b) => a.stackingOrder - b.stackingOrder)
+    .map(w => ({
+        title: w.caption, focused: w.active, x11: kwin6 ? w.shadeable : w.windowId !== undefined,
+        minimizable: w.minimizable,
         maximizable: w.maximizable, resizable: w.resizeable,
         frame: [w.frameGeometry.x, w.frameGeometry.y, w.frameGeometry.width, w.frameGeometry.height],
         client: w.clientGeometry ? [w.clientGeometry.x, w.clientGeometry.y,
@@ -842,11 +834,9 @@ def try_window(session, program, title, boxes, platform, shots, label):
         shot = session.screenshot()
         if shots:
             shot.save(os.path.join(shots, f"{label}-box.png"))
-        found["placed by the desktop"] = (box["shell"] == "xdg_shell" and
-                                          session.placed_as_every_dialog(box, window))
         found["box over window"] = (
-            inside(box["window"], origin) and box["focused"] and
-            (centred_over(box["window"], origin) or found["placed by the desktop"]) or
+            inside(box["window"], origin) and centred_over(box["window"], origin) and
+            box["focused"] or
             f"box at {box['window']}{'' if box['focused'] else ', unfocused'}, window at {origin}")
         caption_ends = caption_read(shot, box["title_bar"], session.scale, REFUSAL_CAPTION)
         found["caption"] = not isinstance(caption_ends, str) or caption_ends
@@ -855,7 +845,7 @@ def try_window(session, program, title, boxes, platform, shots, label):
             drawn = buttons_drawn(shot, box["title_bar"], session.scale,
                                   caption_ends if found["caption"] is True else
                                   box["title_bar"][2] * session.scale / 2)
-            buttons = ["another button"] * (drawn - 1) if drawn else ["no close button"]
+            buttons = ["another button"] * (drawn - 1) if drawn else ["none beside the caption"]
         extra = set(buttons) - session.imposed_buttons
         found["only a close button"] = not extra or f"also {sorted(extra)}"
         found["imposed"] = sorted(set(buttons) & session.imposed_buttons)
@@ -911,14 +901,14 @@ COLUMNS = dict(zip(CHECKS, ["quiet", "size", "edges", "over", "caption", "button
 def cell(found, check):
     if found.get(check) is not True:
         return "FAIL"
-    own = {"only a close button": found.get("imposed"),
-           "box over window": found.get("placed by the desktop")}
-    return "ok*" if own.get(check) else "ok"
+    return "ok*" if check == "only a close button" and found.get("imposed") else "ok"
 
 
 def without_addresses(line):
-    """A line Qt prints, without the addresses of objects, which differ from run to run."""
-    return re.sub(r"0x[0-9a-f]+", "0x…", line)
+    """A line Qt prints, without what differs from run to run: the addresses of objects, and the
+    event in which Qt 6.8 finds a window's device pixel ratio stale, whichever comes first."""
+    line = re.sub(r"0x[0-9a-f]+", "0x…", line)
+    return re.sub(r"(pixel ratio value was stale on window) (expose|update)", r"\1 …", line)
 
 
 def main():
@@ -973,7 +963,8 @@ def main():
                             found = try_window(session, program, title, boxes, path, shots, label)
                         finally:
                             session.close()
-                    shutil.rmtree(home)
+                    # What the session left may still go away meanwhile.
+                    shutil.rmtree(home, ignore_errors=True)
                     if who == "bare":
                         printed_by_qt.update(map(without_addresses, found.get("printed", [])))
                     elif found.get("quiet") is not True:
@@ -991,14 +982,14 @@ def main():
                           flush=True)
                     for check in CHECKS + ["failed"]:
                         if check in found and found[check] is not True:
-                            why = (f"{found['steepness']} against {sharp_at_100.get(key)} at 100 %"
+                            why = (f"{found.get('steepness')} against {sharp_at_100.get(key)} "
+                                   "at 100 %"
                                    if check == "sharp" else found[check])
                             details.append(f"{label}: {check}: {why}")
                             if who == "program" and path.startswith("chosen") and not experiment:
                                 failures.append(details[-1])
-    shutil.rmtree(work)
-    print("ok*: as the desktop has every dialog, whatever its program asks: a minimise button "
-          "beside the\n     close button, or a place a third of the way down its window")
+    shutil.rmtree(work, ignore_errors=True)
+    print("ok*: beside the close button, only the minimise button the desktop gives every dialog")
     if shots:
         print(f"Screenshots in {shots}")
     print("What failed, row by row:" if details else "Nothing failed.")
