@@ -80,8 +80,8 @@ test-desktops-debian:
 	@scripts/ensure-packages mmdebstrap
 	scripts/in-debian $(DEBIAN) make test-desktops DESKTOPS=$(DESKTOPS) PATHS=$(PATHS) \
 		SCALES=$(SCALES) $(if $(SHOTS),SHOTS=/tmp/desktop-shots); status=$$?; \
-	$(if $(SHOTS),mkdir -p $(SHOTS) && cp -r \
-		"$${XDG_CACHE_HOME:-$$HOME/.cache}/quorvane/debian-$(DEBIAN)/tmp/desktop-shots/." $(SHOTS);) \
+	$(if $(SHOTS),mkdir -p "$(SHOTS)" && cp -r \
+		"$${XDG_CACHE_HOME:-$$HOME/.cache}/quorvane/debian-$(DEBIAN)/tmp/desktop-shots/." "$(SHOTS)";) \
 	exit $$status
 
 # test-build on this tree inside a minimal system of another Debian release, as a new user of it

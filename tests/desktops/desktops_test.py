@@ -48,6 +48,36 @@ def run_as_user():
     return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
+def end_group(leader, timeout=10):
+    """Ends the process group `leader` leads and waits until none of it runs: a leader such as
+    unshare or dbus-run-session ends at once, and the desktop it started goes down behind it.
+    Processes that have ended count as gone, as where nothing reaps them (in `make test-debian`'s
+    system, make is the first process)."""
+    def running():
+        leader.poll()
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    state, _, group = stat.read().rsplit(")", 1)[1].split()[:3]
+            except (OSError, ValueError):
+                continue
+            if int(group) == leader.pid and state not in "ZX":
+                return True
+        return False
+
+    for ending in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(leader.pid, ending)
+        except ProcessLookupError:
+            break
+        deadline = time.monotonic() + timeout
+        while running() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if not running():
+            break
+    leader.wait()
+
+
 def wait_for(what, probe, timeout=20):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -85,6 +115,7 @@ class Nested:
 
     # Title bar buttons the desktop gives every dialog, whatever its program asks.
     imposed_buttons = frozenset()
+    decoration = None  # where Qt draws the title bar: its edges and the bar, as (side, top)
 
     @staticmethod
     def experimental(scale):
@@ -140,12 +171,7 @@ class Nested:
 
     def close(self):
         if self.process:
-            try:
-                os.killpg(self.process.pid, signal.SIGTERM)
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+            end_group(self.process)
             self.log.close()
         self.xvfb.close()
 
@@ -248,7 +274,7 @@ class GnomeShell(Nested):
         # turns on in every GNOME session and Debian 12 leaves to the user.
         return scale % 1 != 0 and "scale-monitor-framebuffer" not in subprocess.run(
             ["gsettings", "get", "org.gnome.mutter", "experimental-features"],
-            env=dict(PATH="/usr/bin:/bin", XDG_CURRENT_DESKTOP="GNOME"),
+            env=dict(PATH="/usr/bin:/bin", HOME="/nonexistent", XDG_CURRENT_DESKTOP="GNOME"),
             capture_output=True, text=True).stdout
 
     @staticmethod
@@ -256,6 +282,8 @@ class GnomeShell(Nested):
         return {1, 1.25, 1.5, 1.75, 2}
 
     def open(self, xwayland):
+        if os.geteuid() != 0:
+            raise OSError("GNOME Shell's runs need root, for the mount namespace they run in")
         self.user = []
         home = self.home
         self.runtime = os.path.join(home, "runtime")
@@ -365,6 +393,8 @@ class GnomeShell(Nested):
         mode, offered = re.search(r"\('([^']+)', \d+, \d+, [\d.]+, [\d.]+, \[([\d., ]+)\]",
                                   state).groups()
         scale = min((float(s) for s in offered.split(",")), key=lambda s: abs(s - self.scale))
+        if abs(scale - self.scale) > 0.01:
+            raise OSError(f"GNOME Shell offers no scale of {self.scale}, only {offered}")
         display_config("ApplyMonitorsConfig", serial, "1",
                        f"[(0, 0, {scale}, 0, true, [('Meta-0', '{mode}', @a{{sv}} {{}})])]",
                        "@a{sv} {}")
@@ -420,11 +450,14 @@ class GnomeShell(Nested):
                       client=[v / self.stage for v in w["client"]]) for w in found or []]
         # GNOME Shell decorates no Wayland window: Qt does, and GNOME Shell cannot tell the
         # decoration from the window. Its edges are taken as alike on the left, the right and the
-        # bottom, and the title bar as the rest, as the program's window shows them.
-        side, top = next(((side, w["frame"][3] - SIZE[1] - side) for w in found
-                          for side in [(w["frame"][2] - SIZE[0]) / 2]
-                          if not w["x11"] and 0 <= side <= 8 and
-                          0 <= w["frame"][3] - SIZE[1] - side <= 60), (0, 0))
+        # bottom, and the title bar as the rest, as the bare window of the program's size shows
+        # them; the program's window is then measured by them.
+        if self.decoration is None:
+            self.decoration = next(((side, w["frame"][3] - SIZE[1] - side) for w in found
+                                    for side in [(w["frame"][2] - SIZE[0]) / 2]
+                                    if not w["x11"] and 0 <= side <= 8 and
+                                    0 <= w["frame"][3] - SIZE[1] - side <= 60), None)
+        side, top = self.decoration or (0, 0)
         windows = []
         for window in found:
             frame, client = window["frame"], window["client"]
@@ -442,10 +475,14 @@ class GnomeShell(Nested):
 
     def screenshot(self):
         path = os.path.join(self.home, "screenshot.png")
-        subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell.Screenshot",
-                        "--object-path", "/org/gnome/Shell/Screenshot", "--method",
-                        "org.gnome.Shell.Screenshot.Screenshot", "false", "false", path],
-                       env=self.environment, capture_output=True, check=True)
+        if os.path.exists(path):
+            os.remove(path)
+        taken = subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell.Screenshot",
+                                "--object-path", "/org/gnome/Shell/Screenshot", "--method",
+                                "org.gnome.Shell.Screenshot.Screenshot", "false", "false", path],
+                               env=self.environment, capture_output=True, text=True, check=True)
+        if not taken.stdout.startswith("(true,"):
+            raise OSError(f"GNOME Shell took no screenshot: {taken.stdout.strip()}")
         with Image.open(path) as shot:
             return shot.convert("RGB")
 
@@ -723,6 +760,8 @@ def caption_read(shot, title_bar, scale, caption):
     ink is apart by more than a third of its height: an icon and buttons beside the caption can
     make OCR read a whole line as other words."""
     x, y, width, height = (round(v * scale) for v in title_bar)
+    if height < 4:
+        return "no title bar"
     bar = shot.crop((x, y, x + width, y + height)).convert("L")
     readings = []
     margin = 16
@@ -768,8 +807,8 @@ def buttons_drawn(shot, title_bar, scale, after):
 
 
 def stretches_of(ink, gap):
-    """Where a black-on-white line has ink, as stretches of columns, first and last, that blank
-    columns wider than `gap` keep apart."""
+    """Where a black-on-white line has ink, as stretches of columns, first and last, that `gap`
+    blank columns or more keep apart."""
     inked = [x for x in range(ink.width)
              if any(ink.getpixel((x, y)) == 0 for y in range(ink.height))]
     stretches = []
@@ -841,14 +880,14 @@ def try_window(session, program, title, boxes, platform, shots, label):
         caption_ends = caption_read(shot, box["title_bar"], session.scale, REFUSAL_CAPTION)
         found["caption"] = not isinstance(caption_ends, str) or caption_ends
         buttons = box.get("buttons", [])  # sway draws none
-        if buttons is None:
-            drawn = buttons_drawn(shot, box["title_bar"], session.scale,
-                                  caption_ends if found["caption"] is True else
-                                  box["title_bar"][2] * session.scale / 2)
+        if buttons is None and found["caption"] is True:
+            # Qt's own title bar: the buttons are what it draws after the caption.
+            drawn = buttons_drawn(shot, box["title_bar"], session.scale, caption_ends)
             buttons = ["another button"] * (drawn - 1) if drawn else ["none beside the caption"]
-        extra = set(buttons) - session.imposed_buttons
-        found["only a close button"] = not extra or f"also {sorted(extra)}"
-        found["imposed"] = sorted(set(buttons) & session.imposed_buttons)
+        if buttons is not None:
+            extra = set(buttons) - session.imposed_buttons
+            found["only a close button"] = not extra or f"also {sorted(extra)}"
+            found["imposed"] = sorted(set(buttons) & session.imposed_buttons)
 
         session.click(origin[0] + IN_STATEMENT[0], origin[1] + IN_STATEMENT[1])
         # Typed while the box is open, it must reach neither the box nor the window it blocks.
@@ -860,8 +899,11 @@ def try_window(session, program, title, boxes, platform, shots, label):
         box = window_titled(REFUSAL_CAPTION)() or box
         session.keys("Return")
         wait_for("the refusal box to close", lambda: window_titled(REFUSAL_CAPTION)() is None, 5)
-        time.sleep(0.3)
-        found["OK, focus back"] = (window_titled(title)() or {}).get("focused", False)
+        try:
+            found["OK, focus back"] = wait_for("the focus back", lambda: (
+                window_titled(title)() or {}).get("focused", False), 3)
+        except TimeoutError:
+            found["OK, focus back"] = False
 
         text = "select ? from t -- 剪贴板"
         session.copy(text)
@@ -873,9 +915,9 @@ def try_window(session, program, title, boxes, platform, shots, label):
         time.sleep(0.3)
         copied = session.pasted()
         found["clipboard"] = copied.endswith(text) or f"pasted {copied!r}"
-        found["modal"] = (copied == text or found["clipboard"] is not True and
-                          "not known: the clipboard failed" or f"the window took {copied!r}")
-    except (TimeoutError, subprocess.SubprocessError, OSError, ArithmeticError, ValueError) as error:
+        if found["clipboard"] is True:  # else what the window took cannot be told
+            found["modal"] = copied == text or f"the window took {copied!r}"
+    except Exception as error:  # the rest of the row cannot be told
         found["failed"] = f"{type(error).__name__}: {error}"
     finally:
         process.send_signal(signal.SIGTERM)
@@ -899,16 +941,25 @@ COLUMNS = dict(zip(CHECKS, ["quiet", "size", "edges", "over", "caption", "button
 
 
 def cell(found, check):
-    if found.get(check) is not True:
+    if check not in found:
+        return "-"  # not reached, or nothing to hold it against
+    if found[check] is not True:
         return "FAIL"
     return "ok*" if check == "only a close button" and found.get("imposed") else "ok"
 
 
 def without_addresses(line):
-    """A line Qt prints, without what differs from run to run: the addresses of objects, and the
-    event in which Qt 6.8 finds a window's device pixel ratio stale, whichever comes first."""
-    line = re.sub(r"0x[0-9a-f]+", "0x…", line)
-    return re.sub(r"(pixel ratio value was stale on window) (expose|update)", r"\1 …", line)
+    """A line Qt prints, without the addresses of objects, which differ from run to run."""
+    return re.sub(r"0x[0-9a-f]+", "0x…", line)
+
+
+def qts_own(line, printed_by_qt):
+    """Whether a line the program printed is Qt's: the bare window printed it too, or it is the
+    one Qt 6.8 prints at fractional scales on Wayland as a fault of its own to be reported, that
+    a window's pixel ratio it cached is stale: as a window shows, the bare window's message box
+    too, in some runs and not others, in whichever event finds it first."""
+    return (without_addresses(line) in printed_by_qt or
+            line.startswith("The cached device pixel ratio value was stale on window"))
 
 
 def main():
@@ -941,6 +992,7 @@ def main():
     failures = []
     sharp_at_100 = {}
     printed_by_qt = set()  # by the bare window, in any run
+    decorations = {}
     print(f"{'desktop':8}{'path':22}{'scale':7}{'window':9}" +
           "".join(f"{COLUMNS[c]:8}" for c in CHECKS) + "steepness")
     details = []
@@ -954,27 +1006,32 @@ def main():
                     home = tempfile.mkdtemp(dir=work)
                     os.chmod(home, 0o777)
                     label = f"{desktop}-{path}-{scale}-{who}"
+                    # Whatever goes wrong fails this row alone.
                     try:
                         session = DESKTOPS[desktop](home, scale, xwayland=path != "chosen-alone")
-                    except (TimeoutError, subprocess.SubprocessError, OSError) as error:
+                    except Exception as error:
                         found = {"failed": f"{type(error).__name__}: {error}"}
                     else:
+                        # Qt's own title bar, as the bare window showed it there.
+                        session.decoration = decorations.get((desktop, path, scale))
                         try:
                             found = try_window(session, program, title, boxes, path, shots, label)
                         finally:
                             session.close()
+                        decorations[desktop, path, scale] = session.decoration
                     # What the session left may still go away meanwhile.
                     shutil.rmtree(home, ignore_errors=True)
                     if who == "bare":
                         printed_by_qt.update(map(without_addresses, found.get("printed", [])))
                     elif found.get("quiet") is not True:
                         own = [line for line in found.get("printed", [])
-                               if without_addresses(line) not in printed_by_qt]
+                               if not qts_own(line, printed_by_qt)]
                         found["quiet"] = not own or "\n".join(own)
                     key = (desktop, path, who)
                     if scale == 1:
-                        sharp_at_100[key] = found.get("steepness", 0)
-                    found["sharp"] = found.get("steepness", 0) >= 0.85 * sharp_at_100.get(key, 0)
+                        sharp_at_100[key] = found.get("steepness")
+                    elif "steepness" in found and sharp_at_100.get(key):
+                        found["sharp"] = found["steepness"] >= 0.85 * sharp_at_100[key]
                     experiment = DESKTOPS[desktop].experimental(scale)
                     print(f"{desktop:8}{path + '→' + found.get('path', '?'):22}{scale:<7}{who:9}" +
                           "".join(f"{cell(found, c):8}" for c in CHECKS) +
