@@ -122,6 +122,11 @@ class Nested:
         """Whether the desktop offers `scale` only as an experiment its user turns on."""
         return False
 
+    @staticmethod
+    def always_with_xwayland():
+        """Whether every session of the desktop that its release installs has Xwayland."""
+        return False
+
     def __init__(self, home, scale, xwayland):
         self.home = home
         self.scale = scale
@@ -267,6 +272,13 @@ class GnomeShell(Nested):
                      "export default class extends Extension {\n  enable() {\n"
                      "    Main.messageTray.bannerBlocked = true;\n"
                      "    global.context.unsafe_mode = true;\n  }\n  disable() {}\n}\n"}
+
+    @staticmethod
+    def always_with_xwayland():
+        # Debian 12's GNOME session depends on it.
+        return "xwayland" in re.split(r"[ ,|]+", subprocess.run(
+            ["apt-cache", "show", "--no-all-versions", "gnome-session-bin"], capture_output=True,
+            text=True).stdout.partition("\nDepends: ")[2].partition("\n")[0])
 
     @staticmethod
     def experimental(scale):
@@ -1032,10 +1044,14 @@ def main():
                         sharp_at_100[key] = found.get("steepness")
                     elif "steepness" in found and sharp_at_100.get(key):
                         found["sharp"] = found["steepness"] >= 0.85 * sharp_at_100[key]
-                    experiment = DESKTOPS[desktop].experimental(scale)
+                    # What no user of the release meets is shown, and fails no run.
+                    unlike_users = (
+                        "experiment" if DESKTOPS[desktop].experimental(scale) else
+                        "no such session" if path == "chosen-alone" and
+                        DESKTOPS[desktop].always_with_xwayland() else None)
                     print(f"{desktop:8}{path + '→' + found.get('path', '?'):22}{scale:<7}{who:9}" +
                           "".join(f"{cell(found, c):8}" for c in CHECKS) +
-                          f"{found.get('steepness')}{' (experiment)' if experiment else ''}",
+                          f"{found.get('steepness')}{f' ({unlike_users})' if unlike_users else ''}",
                           flush=True)
                     for check in CHECKS + ["failed"]:
                         if check in found and found[check] is not True:
@@ -1043,7 +1059,7 @@ def main():
                                    "at 100 %"
                                    if check == "sharp" else found[check])
                             details.append(f"{label}: {check}: {why}")
-                            if who == "program" and path.startswith("chosen") and not experiment:
+                            if who == "program" and path.startswith("chosen") and not unlike_users:
                                 failures.append(details[-1])
     shutil.rmtree(work, ignore_errors=True)
     print("ok*: beside the close button, only the minimise button the desktop gives every dialog")
