@@ -870,7 +870,9 @@ def try_window(session, program, title, boxes, platform, shots, label):
 
         window = settled(title)
         found["path"] = {"xdg_shell": "wayland", "xwayland": "xcb"}.get(window["shell"], "?")
-        found["size"] = tuple(window["window"][2:]) == SIZE and not window["resizable"]
+        found["size"] = (tuple(window["window"][2:]) == SIZE and not window["resizable"] or
+                         f"{window['window'][2]} × {window['window'][3]}"
+                         f"{', resizable' if window['resizable'] else ''}")
         time.sleep(0.5)
         shot = session.screenshot()
         if shots:
