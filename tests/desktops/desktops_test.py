@@ -458,8 +458,9 @@ class GnomeShell(Nested):
                       minimizable: w.can_minimize(), maximizable: w.can_maximize(),
                       resizable: w.allows_resize(), frame: [f.x, f.y, f.width, f.height],
                       client: [c.x, c.y, c.width, c.height]}; })""")
-        found = [dict(w, frame=[v / self.stage for v in w["frame"]],
-                      client=[v / self.stage for v in w["client"]]) for w in found or []]
+        # Rounded: GNOME Shell holds a scale such as 1.75 as a float, a hair off.
+        found = [dict(w, frame=[round(v / self.stage, 2) for v in w["frame"]],
+                      client=[round(v / self.stage, 2) for v in w["client"]]) for w in found or []]
         # GNOME Shell decorates no Wayland window: Qt does, and GNOME Shell cannot tell the
         # decoration from the window. Its edges are taken as alike on the left, the right and the
         # bottom, and the title bar as the rest, as the bare window of the program's size shows
