@@ -12,6 +12,7 @@ Usage: desktops_test.py PROGRAM BARE_WINDOW [--desktops sway,kwin,gnome]
 """
 import argparse
 import ast
+import functools
 import io
 import json
 import math
@@ -118,6 +119,11 @@ class Nested:
     decoration = None  # where Qt draws the title bar: its edges and the bar, as (side, top)
 
     @staticmethod
+    def scales():
+        """The scales the desktop can be run at here."""
+        return {1, 1.25, 1.5, 1.75, 2}
+
+    @staticmethod
     def experimental(scale):
         """Whether the desktop offers `scale` only as an experiment its user turns on."""
         return False
@@ -186,10 +192,6 @@ class Sway(Nested):
     as root, so as root it runs, with the programs, as nobody."""
 
     name = "sway"
-
-    @staticmethod
-    def scales():
-        return {1, 1.25, 1.5, 1.75, 2}
 
     def open(self, xwayland):
         self.user = run_as_user()
@@ -274,6 +276,7 @@ class GnomeShell(Nested):
                      "    global.context.unsafe_mode = true;\n  }\n  disable() {}\n}\n"}
 
     @staticmethod
+    @functools.cache  # asked for every row
     def always_with_xwayland():
         # Debian 12's GNOME session depends on it.
         return "xwayland" in re.split(r"[ ,|]+", subprocess.run(
@@ -281,6 +284,7 @@ class GnomeShell(Nested):
             text=True).stdout.partition("\nDepends: ")[2].partition("\n")[0])
 
     @staticmethod
+    @functools.cache  # asked for every row
     def experimental(scale):
         # Fractional scales are behind one of mutter's experimental features, which Debian 13
         # turns on in every GNOME session and Debian 12 leaves to the user.
@@ -288,10 +292,6 @@ class GnomeShell(Nested):
             ["gsettings", "get", "org.gnome.mutter", "experimental-features"],
             env=dict(PATH="/usr/bin:/bin", HOME="/nonexistent", XDG_CURRENT_DESKTOP="GNOME"),
             capture_output=True, text=True).stdout
-
-    @staticmethod
-    def scales():
-        return {1, 1.25, 1.5, 1.75, 2}
 
     def open(self, xwayland):
         if os.geteuid() != 0:
@@ -511,9 +511,6 @@ class KWin(Nested):
     # isMinimizable), on X11 and on Wayland alike.
     imposed_buttons = frozenset({"minimise"})
 
-    @staticmethod
-    def scales():
-        return {1, 1.25, 1.5, 1.75, 2}
     # KWin 6 calls its list of windows windowList, and tells an X11 window by nothing of its own
     # but that only X11 windows can be shaded there.
     script = """const kwin6 = workspace.windowList !== undefined;
@@ -806,10 +803,10 @@ def caption_read(shot, title_bar, scale, caption):
 
 
 def buttons_drawn(shot, title_bar, scale, after):
-    """How many buttons a title bar shows after `after` pixels (where its caption ends, or its
-    middle): stretches of ink, told from the bar's own colour (its median), that blank columns keep
-    apart. Only the bar's middle rows are read, and no stretch at its ends: rounded corners show
-    what lies behind."""
+    """How many buttons a title bar shows after `after` pixels (where its caption ends): stretches
+    of ink, told from the bar's own colour (its median), that blank columns keep apart. Only the
+    bar's middle rows are read, and no stretch at its ends: rounded corners show what lies
+    behind."""
     x, y, width, height = (round(v * scale) for v in title_bar)
     bar = shot.crop((x, y + height // 4, x + width, y + height - height // 4)).convert("L")
     values = sorted(bar.getdata())
