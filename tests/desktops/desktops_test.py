@@ -117,6 +117,7 @@ class Nested:
     # Title bar buttons the desktop gives every dialog, whatever its program asks.
     imposed_buttons = frozenset()
     decoration = None  # where Qt draws the title bar: its edges and the bar, as (side, top)
+    learns_decoration = False  # from the bare window, of the program's size
 
     @staticmethod
     def scales():
@@ -291,7 +292,7 @@ class GnomeShell(Nested):
         return scale % 1 != 0 and "scale-monitor-framebuffer" not in subprocess.run(
             ["gsettings", "get", "org.gnome.mutter", "experimental-features"],
             env=dict(PATH="/usr/bin:/bin", HOME="/nonexistent", XDG_CURRENT_DESKTOP="GNOME"),
-            capture_output=True, text=True).stdout
+            capture_output=True, text=True, check=True).stdout
 
     def open(self, xwayland):
         if os.geteuid() != 0:
@@ -465,11 +466,15 @@ class GnomeShell(Nested):
         # decoration from the window. Its edges are taken as alike on the left, the right and the
         # bottom, and the title bar as the rest, as the bare window of the program's size shows
         # them; the program's window is then measured by them.
-        if self.decoration is None:
+        if self.decoration is None and self.learns_decoration:
             self.decoration = next(((side, w["frame"][3] - SIZE[1] - side) for w in found
                                     for side in [(w["frame"][2] - SIZE[0]) / 2]
                                     if not w["x11"] and 0 <= side <= 8 and
                                     0 <= w["frame"][3] - SIZE[1] - side <= 60), None)
+        if self.decoration is None and not self.learns_decoration and not all(
+                w["x11"] for w in found):
+            # Measured by itself, a window would always be of the program's size.
+            raise OSError("no title bar of the bare window's to measure Qt's by")
         side, top = self.decoration or (0, 0)
         windows = []
         for window in found:
@@ -1019,24 +1024,25 @@ def main():
                     os.chmod(home, 0o777)
                     label = f"{desktop}-{path}-{scale}-{who}"
                     # Whatever goes wrong fails this row alone.
+                    session = None
                     try:
                         session = DESKTOPS[desktop](home, scale, xwayland=path != "chosen-alone")
-                    except Exception as error:
-                        found = {"failed": f"{type(error).__name__}: {error}"}
-                    else:
                         # Qt's own title bar, as the bare window showed it there.
                         session.decoration = decorations.get((desktop, path, scale))
-                        try:
-                            found = try_window(session, program, title, boxes, path, shots, label)
-                        finally:
-                            session.close()
+                        session.learns_decoration = who == "bare"
+                        found = try_window(session, program, title, boxes, path, shots, label)
                         decorations[desktop, path, scale] = session.decoration
+                    except Exception as error:
+                        found = {"failed": f"{type(error).__name__}: {error}"}
+                    finally:
+                        if session:
+                            session.close()
                     # What the session left may still go away meanwhile.
                     shutil.rmtree(home, ignore_errors=True)
                     if who == "bare":
                         printed_by_qt.update(map(without_addresses, found.get("printed", [])))
-                    elif found.get("quiet") is not True:
-                        own = [line for line in found.get("printed", [])
+                    elif "printed" in found and found["quiet"] is not True:
+                        own = [line for line in found["printed"]
                                if not qts_own(line, printed_by_qt)]
                         found["quiet"] = not own or "\n".join(own)
                     key = (desktop, path, who)
